@@ -1,0 +1,89 @@
+// The screen appearance table: 18 one-byte settings that decide how the
+// runtime draws what forms do not colour themselves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "rt/screen.h"
+
+namespace rt {
+
+enum AppearanceEntry : int16_t {
+    AccessKeyFore = 0,
+    ActiveBorderBack = 1,
+    ActiveBorderFore = 2,
+    WindowShadow = 3,
+    ButtonFore = 4,
+    DesktopBack = 5,
+    DesktopFore = 6,
+    DesktopPattern = 7,
+    DisabledFore = 8,
+    MenuBack = 9,
+    MenuFore = 10,
+    MenuSelectedBack = 11,
+    MenuSelectedFore = 12,
+    ScrollbarBack = 13,
+    ScrollbarFore = 14,
+    ThreeD = 15,
+    TitleBarBack = 16,
+    TitleBarFore = 17,
+};
+
+// Attributes of menu items, derived again whenever the table changes.
+struct MenuColors {
+    uint8_t item = 0;
+    uint8_t disabled = 0;
+    uint8_t accessKey = 0;
+    uint8_t selected = 0;
+    uint8_t selectedAccessKey = 0;
+};
+
+class AppearanceTable {
+public:
+    static constexpr int kEntries = 18;
+    static constexpr std::array<uint8_t, kEntries> kStartBytes = {
+        15, 7, 0, 255, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, 255, 0, 15};
+
+    AppearanceTable();
+
+    // Error 422 outside 0..17. Entry 7 reads without sign, the rest with sign.
+    int16_t read(int16_t index) const;
+    // Validates, stores and redraws as the write rules say; a refused write
+    // raises its error and changes nothing.
+    void write(int16_t index, int16_t value);
+
+    // Unchecked accessors for the drawing code.
+    uint8_t byte(int index) const { return bytes_[static_cast<size_t>(index)]; }
+    int colour(AppearanceEntry e) const { return bytes_[e] & 15; }
+    bool flag(AppearanceEntry e) const { return bytes_[e] != 0; }
+    const MenuColors& menuColors() const { return menu_; }
+
+    // The desktop snapshot taken by writing 0 to entry 7, if one is held.
+    const std::optional<TextScreen>& snapshot() const { return snapshot_; }
+
+    // Edge colours of the 3-D look, from a control's back colour.
+    static int lightEdge(int back);
+    static int darkEdge(int back);
+
+    // How many writes asked for a whole-screen redraw (tests observe this).
+    long redrawCount() const { return redraws_; }
+
+    // Called when the whole screen must be redrawn.
+    std::function<void()> onRedraw;
+    // Supplies the screen as it is now, composed, for a snapshot.
+    std::function<const TextScreen&()> currentScreen;
+
+private:
+    void deriveMenuColours();
+    void redraw();
+
+    std::array<uint8_t, kEntries> bytes_;
+    MenuColors menu_;
+    std::optional<TextScreen> snapshot_;
+    long redraws_ = 0;
+};
+
+}  // namespace rt

@@ -1,0 +1,38 @@
+// The two sides of the platform: a display that shows a finished frame and
+// an input source that yields events. The terminal and the headless driver
+// each implement both; the forms code cannot tell them apart.
+#pragma once
+
+#include <optional>
+
+#include "rt/input.h"
+#include "rt/screen.h"
+
+namespace rt {
+
+struct CursorState {
+    bool visible = false;
+    int row = 0;
+    int col = 0;
+    friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Shows the frame; only what changed since the last frame needs sending.
+    virtual void present(const TextScreen& frame, const CursorState& cursor) = 0;
+    // The rows and columns available, to choose the text mode at start.
+    virtual int availableRows() const = 0;
+    virtual int availableColumns() const = 0;
+};
+
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // Blocks until an event arrives. std::nullopt means the input has ended
+    // for good (the terminal went away, the test driver stopped).
+    virtual std::optional<InputEvent> waitEvent() = 0;
+};
+
+}  // namespace rt

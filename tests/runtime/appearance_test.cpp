@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "rt/appearance.h"
+#include "rt/error.h"
+
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(AppearanceTable, StartValuesReadBackWidened) {
+    rt::AppearanceTable t;
+    const int16_t expected[] = {15, 7, 0, -1, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15};
+    for (int16_t i = 0; i < 18; ++i) EXPECT_EQ(t.read(i), expected[i]) << "entry " << i;
+}
+
+struct WriteCase {
+    int16_t index;
+    int16_t value;
+    int error;       // 0 when accepted
+    int16_t readBack;  // when accepted
+};
+
+TEST(AppearanceTable, WriteRules) {
+    const WriteCase cases[] = {
+        {0, 15, 0, 15},     {0, 16, 380, 15},  {0, -1, 380, 15},   {3, 5, 0, -1},
+        {3, -1, 0, -1},     {3, 0, 0, 0},      {15, 1, 0, -1},     {7, 255, 0, 255},
+        {7, 256, 380, 176}, {7, -1, 380, 176}, {18, 0, 422, 0},    {-1, 0, 422, 0},
+        {-32768, 0, 422, 0}, {16, 0, 0, 0},    {12, 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        rt::AppearanceTable t;
+        int err = errorOf([&] { t.write(c.index, c.value); });
+        EXPECT_EQ(err, c.error) << "write " << c.index << " := " << c.value;
+        if (c.error == 422) continue;
+        EXPECT_EQ(t.read(c.index), c.readBack) << "entry " << c.index;
+    }
+    rt::AppearanceTable t;
+    EXPECT_EQ(errorOf([&] { t.read(18); }), 422);
+    EXPECT_EQ(errorOf([&] { t.read(-1); }), 422);
+}
+
+TEST(AppearanceTable, RedrawOnlyWhenAColourChangesButAlwaysForAPattern) {
+    rt::AppearanceTable t;
+    int redraws = 0;
+    t.onRedraw = [&] { ++redraws; };
+    t.write(0, 15);  // unchanged colour
+    t.write(3, 7);   // flag already on
+    EXPECT_EQ(redraws, 0);
+    t.write(7, 176);  // unchanged pattern still redraws
+    EXPECT_EQ(redraws, 1);
+    t.write(5, 1);
+    EXPECT_EQ(redraws, 2);
+    EXPECT_THROW(t.write(5, 99), rt::RuntimeError);
+    EXPECT_EQ(redraws, 2);
+}
+
+TEST(AppearanceTable, SnapshotTakesTheScreenEachTimeWithoutRedraw) {
+    rt::AppearanceTable t;
+    rt::TextScreen screen(80, 25);
+    t.currentScreen = [&]() -> const rt::TextScreen& { return screen; };
+    int redraws = 0;
+    t.onRedraw = [&] { ++redraws; };
+    screen.put(0, 0, 'A', 0x1E);
+    t.write(7, 0);
+    ASSERT_TRUE(t.snapshot());
+    EXPECT_EQ(t.snapshot()->at(0, 0), (rt::Cell{'A', 0x1E}));
+    screen.put(0, 0, 'B', 0x2F);
+    t.write(7, 0);
+    EXPECT_EQ(t.snapshot()->at(0, 0), (rt::Cell{'B', 0x2F}));
+    EXPECT_EQ(redraws, 0);
+    t.write(7, 177);
+    EXPECT_FALSE(t.snapshot());
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST(AppearanceTable, SnapshotNeedsAnEightyColumnScreen) {
+    rt::AppearanceTable t;
+    rt::TextScreen narrow(40, 25);
+    t.currentScreen = [&]() -> const rt::TextScreen& { return narrow; };
+    EXPECT_EQ(errorOf([&] { t.write(7, 0); }), 271);
+    EXPECT_EQ(t.read(7), 176);
+}
+
+TEST(AppearanceTable, MenuColoursFollowTheTable) {
+    rt::AppearanceTable t;
+    EXPECT_EQ(t.menuColors().item, rt::makeAttr(0, 7));
+    EXPECT_EQ(t.menuColors().selected, rt::makeAttr(7, 0));
+    t.write(rt::MenuBack, 1);
+    t.write(rt::AccessKeyFore, 14);
+    EXPECT_EQ(t.menuColors().item, rt::makeAttr(0, 1));
+    EXPECT_EQ(t.menuColors().disabled, rt::makeAttr(8, 1));
+    EXPECT_EQ(t.menuColors().accessKey, rt::makeAttr(14, 1));
+    EXPECT_EQ(t.menuColors().selectedAccessKey, rt::makeAttr(14, 0));
+}
+
+TEST(AppearanceTable, EdgeColoursFromBackColour) {
+    const int light[16] = {7, 9, 10, 11, 12, 13, 14, 15, 7, 1, 2, 3, 4, 5, 6, 7};
+    for (int b = 0; b < 16; ++b) {
+        EXPECT_EQ(rt::AppearanceTable::lightEdge(b), light[b]) << b;
+        EXPECT_EQ(rt::AppearanceTable::darkEdge(b), b == 0 ? 8 : 0) << b;
+    }
+}
+
+}  // namespace
