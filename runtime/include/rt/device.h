@@ -22,6 +22,9 @@ public:
     virtual ~Display() = default;
     // Shows the frame; only what changed since the last frame needs sending.
     virtual void present(const TextScreen& frame, const CursorState& cursor) = 0;
+    // Forgets what is shown, so that the next present repaints everything
+    // (resize, return from suspend, Ctrl+L).
+    virtual void invalidate() {}
     // The rows and columns available, to choose the text mode at start.
     virtual int availableRows() const = 0;
     virtual int availableColumns() const = 0;
