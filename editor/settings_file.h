@@ -1,0 +1,74 @@
+// The settings file: 21 integers, one per line, kept in the current
+// directory. The reader offers one value at a time so that each is applied
+// before the next is read; the writer commits the whole file or nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rt/files.h"
+
+namespace editor {
+
+inline constexpr int kSettingsValues = 21;
+// The name users see in messages, whatever the spelling on disk.
+inline constexpr char kSettingsDisplayName[] = "HUEBENCH.INI";
+// The spelling a new settings file gets.
+inline constexpr char kSettingsNewName[] = "Huebench.INI";
+
+// Which of `names` is the settings file: a spelling of HUEBENCH.INI in any
+// case; of several, "Huebench.INI", "HUEBENCH.INI", "huebench.ini", then the
+// rest in byte order. Empty when there is none.
+std::string pickSettingsName(const std::vector<std::string>& names);
+
+// The settings file in `directory`, for reading and for writing: the spelling
+// that exists there, else "Huebench.INI".
+std::string settingsFilePath(const std::string& directory = ".");
+
+class SettingsReader {
+public:
+    explicit SettingsReader(rt::FileTable& files = rt::files(), std::string directory = ".");
+    ~SettingsReader();
+    SettingsReader(const SettingsReader&) = delete;
+    SettingsReader& operator=(const SettingsReader&) = delete;
+
+    // 53 when there is no settings file, or the file's own open error.
+    void open();
+    // The next field: 62 past the end, 6 outside 16 bits.
+    int16_t next();
+    // Does nothing when not open.
+    void close();
+
+private:
+    rt::FileTable& files_;
+    std::string directory_;
+    int16_t number_ = 0;
+};
+
+// An error from open() or write() means nothing was saved and the old file
+// is as it was; so does one from commit(), which is the last step. Only a
+// commit() that returns has saved the settings.
+class SettingsWriter {
+public:
+    explicit SettingsWriter(rt::FileTable& files = rt::files(), std::string directory = ".");
+    ~SettingsWriter();  // abandons what was not committed
+    SettingsWriter(const SettingsWriter&) = delete;
+    SettingsWriter& operator=(const SettingsWriter&) = delete;
+
+    void open();
+    void write(int16_t value);
+    // Replaces the settings file with what was written. The file is closed
+    // whether or not this succeeds.
+    void commit();
+    // Drops what was written; does nothing when not open.
+    void abandon() noexcept;
+    bool isOpen() const { return number_ != 0; }
+
+private:
+    rt::FileTable& files_;
+    std::string directory_;
+    int16_t number_ = 0;
+};
+
+}  // namespace editor

@@ -1,0 +1,90 @@
+// Sequential text files under file numbers 1..255: integers written one per
+// line, integer fields read one at a time.
+//
+// An output file is written to a temporary file beside its target and only
+// replaces the target when it is closed, so a failed or abandoned write
+// leaves the old file as it was.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+namespace detail {
+struct OpenFile;
+}
+
+// The low-level calls the file table makes, so that tests can make one of
+// them fail. Each returns 0 or an errno value.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual int open(const std::string& path, int flags, unsigned mode, int& fd);
+    virtual int read(int fd, char* buffer, size_t size, size_t& got);
+    virtual int write(int fd, const char* data, size_t size, size_t& written);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+};
+
+// The calls as the operating system makes them.
+FileSystem& systemFileSystem();
+
+// The run-time error for an errno value met opening, reading or writing.
+int errorForErrno(int err);
+
+class FileTable {
+public:
+    static constexpr int16_t kFirstNumber = 1;
+    static constexpr int16_t kLastNumber = 255;
+
+    explicit FileTable(FileSystem& fs = systemFileSystem());
+    ~FileTable();  // abandons output files that were never closed
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+
+    // The lowest number not in use; 52 when every number is taken.
+    int16_t freeFile() const;
+    bool isOpen(int16_t number) const;
+
+    // 52 for a number outside 1..255 or already open; the file's own
+    // failures as 53, 70, 75 and the like. Only regular files are read.
+    void openInput(int16_t number, const std::string& path);
+    // Refuses a target that is read-only (70) or not a regular file (75);
+    // a symbolic link is followed and its target replaced at close.
+    void openOutput(int16_t number, const std::string& path);
+
+    // Sign (space or "-"), digits, a space, CR LF. 52 unless open for output.
+    void writeIntegerLine(int16_t number, int16_t value);
+    // The next field, converted. 52 unless open, 62 when open for output or
+    // when the file ends before the field, 6 when the value does not fit.
+    int16_t readIntegerField(int16_t number);
+
+    // Commits an output file: flush, fsync and rename over the target. A
+    // failure raises its error with the number closed all the same and the
+    // target untouched. A number not open, or outside 1..255, does nothing.
+    void close(int16_t number);
+    // Drops an output file without touching its target; an input file is
+    // simply closed.
+    void abandon(int16_t number) noexcept;
+    // Closes every file, committing output files; errors are swallowed
+    // since nobody is left to report them to.
+    void closeAll() noexcept;
+
+private:
+    detail::OpenFile* find(int16_t number) const;
+    void claim(int16_t number) const;
+
+    FileSystem& fs_;
+    std::array<std::unique_ptr<detail::OpenFile>, kLastNumber + 1> files_;
+};
+
+// The program's one file table.
+FileTable& files();
+
+}  // namespace rt

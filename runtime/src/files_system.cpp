@@ -1,0 +1,83 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "rt/error.h"
+#include "rt/files.h"
+
+namespace rt {
+
+namespace {
+int lastError() { return errno != 0 ? errno : EIO; }
+}  // namespace
+
+int FileSystem::open(const std::string& path, int flags, unsigned mode, int& fd) {
+    do {
+        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? lastError() : 0;
+}
+
+int FileSystem::read(int fd, char* buffer, size_t size, size_t& got) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    got = n > 0 ? static_cast<size_t>(n) : 0;
+    return n < 0 ? lastError() : 0;
+}
+
+int FileSystem::write(int fd, const char* data, size_t size, size_t& written) {
+    ssize_t n;
+    do {
+        n = ::write(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    written = n > 0 ? static_cast<size_t>(n) : 0;
+    return n < 0 ? lastError() : 0;
+}
+
+int FileSystem::fsync(int fd) {
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    return r != 0 ? lastError() : 0;
+}
+
+// A close that fails is still a closed descriptor, so EINTR is not retried.
+int FileSystem::close(int fd) { return ::close(fd) != 0 ? lastError() : 0; }
+
+int FileSystem::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) != 0 ? lastError() : 0;
+}
+
+int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? lastError() : 0; }
+
+FileSystem& systemFileSystem() {
+    static FileSystem system;
+    return system;
+}
+
+int errorForErrno(int err) {
+    switch (err) {
+    case ENOENT:
+        return errFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return errPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return errDiskFull;
+    case ENAMETOOLONG:
+        return errBadFileNameOrNumber;
+    default:
+        return errPathFileAccess;
+    }
+}
+
+}  // namespace rt
