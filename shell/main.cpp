@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "rt/program.h"
+#include "shell/huebench_form.h"
+
+int main() { rt::Start(shell::frmHuebench); }

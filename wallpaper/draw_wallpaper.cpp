@@ -1,1 +1,7 @@
-// (being written)
+#include "wallpaper/draw_wallpaper.h"
+
+namespace wallpaper {
+
+void DrawWallpaper(int16_t&) {}
+
+}  // namespace wallpaper

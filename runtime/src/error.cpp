@@ -9,6 +9,7 @@ struct ErrorEntry {
 };
 
 constexpr ErrorEntry kErrors[] = {
+    {errIllegalFunctionCall, "Illegal function call"},
     {errOverflow, "Overflow"},
     {errBadFileNameOrNumber, "Bad file name or number"},
     {errFileNotFound, "File not found"},

@@ -9,6 +9,7 @@
 namespace rt {
 
 enum ErrorNumber : int {
+    errIllegalFunctionCall = 5,
     errOverflow = 6,
     errBadFileNameOrNumber = 52,
     errFileNotFound = 53,

@@ -1,0 +1,67 @@
+// The program's module: its state and the event procedures of frmHuebench.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rt/controls.h"
+#include "rt/form.h"
+
+namespace editor {
+
+class Huebench {
+public:
+    // Finds the controls of the loaded form by their design names.
+    explicit Huebench(rt::Form& form);
+
+    // Event procedures.
+    void Form_Load();
+    void Form_Unload(int16_t& Cancel);
+    void lstColorElement_Click();
+    void picFColor_Click(int16_t& Index);
+    void picFColor_FocusIn(int16_t& Index);
+    void picFColor_KeyDown(int16_t& Index, int16_t& KeyCode, int16_t& Shift);
+    void picFColor_FocusOut(int16_t& Index);
+    void picBColor_Click(int16_t& Index);
+    void picBColor_FocusIn(int16_t& Index);
+    void picBColor_KeyDown(int16_t& Index, int16_t& KeyCode, int16_t& Shift);
+    void picBColor_FocusOut(int16_t& Index);
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdDefault_Click();
+    void cboWallpaper_Click();
+    void chkThreeD_Click();
+    void chkShadow_Click();
+
+    // The one step that gives the dialog its own colours.
+    void ApplyDialogColors();
+
+    // Module state; all of it is zero when the program starts.
+    int16_t SchemeSnapshot[2][19] = {};
+    int16_t SettingsChanged = 0;
+    int16_t Restoring = 0;
+    int16_t DialogForeColor = 0;
+    int16_t DialogBackColor = 0;
+    int16_t ElementIndex[19] = {};
+    int16_t ForeSwatch = 0;
+    int16_t BackSwatch = 0;
+
+    // The form and its controls.
+    rt::Form& frmHuebench;
+    rt::Label& lblColorElement;
+    rt::ListBox& lstColorElement;
+    rt::Label& lblSample;
+    rt::Frame& fraFC;
+    std::array<rt::PictureBox*, 16> picFColor;
+    rt::Frame& fraBC;
+    std::array<rt::PictureBox*, 16> picBColor;
+    rt::CommandButton& cmdOK;
+    rt::CommandButton& cmdCancel;
+    rt::CommandButton& cmdDefault;
+    rt::Label& lblWallpaper;
+    rt::ComboBox& cboWallpaper;
+    rt::CheckBox& chkThreeD;
+    rt::CheckBox& chkShadow;
+};
+
+}  // namespace editor

@@ -1,0 +1,147 @@
+// The runtime: owns the text screen, the appearance table and the loaded
+// forms, composes the screen on demand and runs the event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rt/appearance.h"
+#include "rt/device.h"
+#include "rt/form.h"
+
+namespace rt {
+
+// Something drawn above every form that takes the input while open: the
+// drop-down list of a combo box, a window menu, a move in progress.
+class Popup {
+public:
+    virtual ~Popup() = default;
+    virtual void draw(Painter& p, const AppearanceTable& a) const = 0;
+    // Return false to let the event fall through to the forms.
+    virtual bool key(const KeyEvent& k) = 0;
+    virtual bool mouse(const MouseEvent& m) = 0;
+    virtual bool cursor(int& /*row*/, int& /*col*/) const { return false; }
+    bool closed = false;
+};
+
+// Thrown to end the program from wherever the runtime decides it ends.
+struct ProgramEnd {
+    int exitCode;
+};
+
+class Runtime;
+// Sets the window-management hooks of a new runtime.
+void installWindowManager(Runtime& rt);
+
+class Runtime {
+public:
+    Runtime(Display& display, InputSource& input, int rows);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime of the running program (on this thread).
+    static Runtime& current();
+    static Runtime* currentOrNull();
+
+    AppearanceTable& appearance() { return appearance_; }
+    int rows() const { return screen_.height(); }
+    int columns() const { return screen_.width(); }
+
+    // The screen as the user sees it, composed if anything changed.
+    const TextScreen& screen();
+    CursorState cursor();
+    void markStale() { stale_ = true; }
+    // Composes and shows the screen now.
+    void present();
+
+    // Forms.
+    Form& load(std::unique_ptr<Form> form);  // raises Load; the form stays hidden
+    void unload(Form& form);                 // raises Unload, which may cancel
+    const std::vector<std::unique_ptr<Form>>& forms() const { return forms_; }
+    int loadedCount() const;
+    Form* activeForm() const;
+    void activate(Form& form);
+    Form* formAt(int row, int col) const;
+    Form* modalForm() const;
+
+    // Popups.
+    Popup& openPopup(std::unique_ptr<Popup> popup);
+    void closePopups();
+    Popup* topPopup() const;
+
+    // The event loop. runLoop returns when `done` is true after an event,
+    // or when no form is loaded.
+    void runLoop(const std::function<bool()>& done);
+    int16_t processEvents();  // presents the screen, returns the number of loaded forms
+    void dispatch(const InputEvent& ev);
+
+    // Loads the start-up form, shows it and runs until no form is loaded.
+    // Returns the exit code (0, or non-zero after an untrapped error).
+    int runProgram(const std::function<std::unique_ptr<Form>()>& startupForm);
+    // The line reported on standard error for an untrapped error, if any.
+    const std::string& errorLine() const { return errorLine_; }
+    // Reports an untrapped error: a message box, then the program ends.
+    void reportUntrapped(int number, const std::string& text);
+
+    // Modal message box; returns the button code.
+    int16_t messageBox(const std::string& text, int16_t style, const std::string& title);
+
+    // Text-screen statements used while the forms are hidden.
+    void hideForms();
+    void showForms();
+    bool formsHidden() const { return formsHidden_; }
+    void setTextColor(std::optional<int16_t> fore, std::optional<int16_t> back);
+    void clearScreen();
+    void setCursor(std::optional<int16_t> row, std::optional<int16_t> col);  // from 1
+    void print(std::string_view text, bool lineEnd);
+    int cursorRow() const { return textRow_; }  // 0-based
+    int cursorCol() const { return textCol_; }
+
+    // The close commands (window menu Close, Ctrl+F4, Alt+F4, Ctrl+C).
+    void closeActiveForm();
+
+    // Window management (window menu, moving, minimizing) plugs in here;
+    // installWindowManager sets them when the runtime is made.
+    std::function<void(Painter&, const Form&, bool active)> drawMinimized;
+    std::function<Rect(const Form&)> minimizedRect;
+    std::function<bool(Form&, const KeyEvent&)> windowKey;     // true when consumed
+    std::function<bool(Form&, const MouseEvent&)> windowMouse;  // true when consumed
+    // False where there is no screen to show the untrapped-error report on.
+    bool reportsOnScreen = true;
+    const std::string& programCaption() const { return programCaption_; }
+    Display& display() { return display_; }
+
+private:
+    void compose();
+    void drawDesktop(Painter& p);
+    void drawShadow(const Form& f);
+    void collectGarbage();
+    void newTextLine();
+    void afterFormsChanged();
+
+    Display& display_;
+    InputSource& input_;
+    TextScreen screen_;
+    AppearanceTable appearance_;
+    std::vector<std::unique_ptr<Form>> forms_;       // bottom to top
+    std::vector<std::unique_ptr<Form>> graveyard_;   // unloaded, freed when nothing runs
+    std::vector<std::unique_ptr<Popup>> popups_;
+    Form* active_ = nullptr;
+    bool stale_ = true;
+    int depth_ = 0;  // nested dispatches
+    bool formsHidden_ = false;
+    uint8_t textAttr_ = 0x07;
+    int textRow_ = 0, textCol_ = 0;
+    bool pendingWrap_ = false;
+    std::string errorLine_;
+    std::string programCaption_;
+    Form* mouseForm_ = nullptr;  // the form that got the press gets drag and release
+    Runtime* previous_ = nullptr;
+};
+
+}  // namespace rt

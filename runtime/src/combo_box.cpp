@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <cctype>
+
+#include "rt/appearance.h"
+#include "rt/controls.h"
+#include "rt/cp437.h"
+#include "rt/runtime.h"
+
+namespace rt {
+
+// The open list of a drop-down combo box: drawn above everything, framed in
+// the Active Border colours since it has no title-bar elements.
+class ComboDropDown : public Popup {
+public:
+    explicit ComboDropDown(ComboBox& box) : box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
+        const Rect anchor = box.screenRect();
+        const int rows = Runtime::current().rows();
+        const int h = std::min(box.count(), std::max(1, rows - 2)) + 2;
+        rect_ = Rect{anchor.bottom(), anchor.left, h, anchor.width};
+        if (rect_.bottom() > rows && anchor.top - h >= 0) rect_.top = anchor.top - h;
+        rect_.top = std::clamp(rect_.top, 0, std::max(0, rows - h));
+        visible_ = h - 2;
+        top_ = std::clamp(highlight_ - visible_ + 1, 0, std::max(0, box.count() - visible_));
+    }
+
+    void draw(Painter& p, const AppearanceTable& a) const override {
+        const uint8_t border = makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
+        const uint8_t attr = makeAttr(box_.foreColor(), box_.backColor());
+        const uint8_t inverted = makeAttr(box_.backColor(), box_.foreColor());
+        p.fill(rect_, ' ', attr);
+        p.box(rect_, kSingleBox, border);
+        for (int i = 0; i < visible_ && top_ + i < box_.count(); ++i) {
+            const int e = top_ + i;
+            const uint8_t at = e == highlight_ ? inverted : attr;
+            p.fill(Rect{rect_.top + 1 + i, rect_.left + 1, 1, rect_.width - 2}, ' ', at);
+            p.text(rect_.top + 1 + i, rect_.left + 1, box_.entry(e), at, rect_.width - 2);
+        }
+    }
+
+    bool cursor(int& row, int& col) const override {
+        row = rect_.top + 1 + highlight_ - top_;
+        col = rect_.left + 1;
+        return true;
+    }
+
+    bool key(const KeyEvent& k) override {
+        const int last = box_.count() - 1;
+        const bool alt = (k.shift & shiftAlt) != 0;
+        switch (k.code) {
+        case keyEscape: close(false); return true;
+        case keyEnter:
+        case keyTab:
+        case keyF4: close(true); return true;
+        case keyUp:
+            if (alt) close(true);
+            else move(highlight_ - 1);
+            return true;
+        case keyDown:
+            if (alt) close(true);
+            else move(highlight_ + 1);
+            return true;
+        case keyHome: move(0); return true;
+        case keyEnd: move(last); return true;
+        case keyPageUp: move(highlight_ - (visible_ - 1)); return true;
+        case keyPageDown: move(highlight_ + (visible_ - 1)); return true;
+        default: break;
+        }
+        if (k.ch > ' ') {
+            const int want = std::toupper(k.ch);
+            for (int step = 1; step <= box_.count(); ++step) {
+                int e = (highlight_ + step) % box_.count();
+                const std::string& s = box_.entry(e);
+                if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) {
+                    move(e);
+                    break;
+                }
+            }
+        }
+        return true;  // the open list keeps every key to itself
+    }
+
+    bool mouse(const MouseEvent& m) override {
+        const int line = m.row - rect_.top - 1;
+        const bool inside = rect_.contains(m.row, m.col);
+        if (m.action == MouseAction::WheelUp) return move(highlight_ - 1), true;
+        if (m.action == MouseAction::WheelDown) return move(highlight_ + 1), true;
+        if (!inside) {
+            if (m.action == MouseAction::Press) {
+                // A press on the box itself closes the list, as it opened it.
+                close(false);
+            }
+            return true;
+        }
+        if (line >= 0 && line < visible_ && top_ + line < box_.count()) {
+            highlight_ = top_ + line;
+            Runtime::current().markStale();
+            if (m.action == MouseAction::Release) close(true);
+        }
+        return true;
+    }
+
+private:
+    void move(int to) {
+        if (box_.count() == 0) return;
+        highlight_ = std::clamp(to, 0, box_.count() - 1);
+        if (highlight_ < top_) top_ = highlight_;
+        if (highlight_ >= top_ + visible_) top_ = highlight_ - visible_ + 1;
+        Runtime::current().markStale();
+    }
+
+    void close(bool pick) {
+        closed = true;
+        box_.dropped_ = false;
+        Runtime::current().markStale();
+        if (pick && box_.count() > 0) box_.setSelectedIndex(static_cast<int16_t>(highlight_));
+    }
+
+    ComboBox& box_;
+    Rect rect_;
+    int highlight_;
+    int top_ = 0;
+    int visible_ = 1;
+};
+
+ComboBox::ComboBox(std::string name, int16_t index) : Control(ControlKind::ComboBox, std::move(name), index) {
+    setTabStop(true);
+}
+
+void ComboBox::AddEntry(std::string text) {
+    entries_.add(std::move(text));
+    changed();
+}
+
+void ComboBox::setSelectedIndex(int16_t value) {
+    EntryList::validate(value, count());
+    if (value == selected_) return;
+    selected_ = value;
+    changed();
+    raiseClick();
+}
+
+void ComboBox::openList() {
+    if (dropped_ || count() == 0) return;
+    dropped_ = true;
+    Runtime::current().openPopup(std::make_unique<ComboDropDown>(*this));
+}
+
+void ComboBox::closeList() {
+    if (!dropped_) return;
+    dropped_ = false;
+    Runtime::current().closePopups();
+}
+
+void ComboBox::draw(DrawContext& ctx) const {
+    const Rect& r = ctx.bounds;
+    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
+    const uint8_t textA = ctx.focused ? makeAttr(backColor(), foreColor()) : attr;
+    ctx.painter.fill(r, ' ', attr);
+    ctx.painter.fill(Rect{r.top, r.left, 1, r.width - 1}, ' ', textA);
+    if (selected_ >= 0) ctx.painter.text(r.top, r.left, entries_.at(selected_), textA, r.width - 2);
+    ctx.painter.put(r.top, r.right() - 1, cp437::kArrowDown, attr);
+}
+
+bool ComboBox::cursorAt(const Rect& bounds, int& row, int& col) const {
+    row = bounds.top;
+    col = bounds.left;
+    return true;
+}
+
+bool ComboBox::handleKey(const KeyEvent& key) {
+    const bool alt = (key.shift & shiftAlt) != 0;
+    if (key.code == keyF4 || key.code == keySpace || (alt && (key.code == keyDown || key.code == keyUp))) {
+        openList();
+        return true;
+    }
+    if (count() == 0) return false;
+    const int cur = selected_, last = count() - 1;
+    switch (key.code) {
+    case keyUp: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::max(0, cur - 1))); return true;
+    case keyDown: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::min(last, cur + 1))); return true;
+    case keyHome: setSelectedIndex(0); return true;
+    case keyEnd: setSelectedIndex(static_cast<int16_t>(last)); return true;
+    default: break;
+    }
+    if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
+        const int want = std::toupper(key.ch);
+        for (int step = 1; step <= count(); ++step) {
+            int e = (std::max(cur, -1) + step + count()) % count();
+            const std::string& s = entries_.at(e);
+            if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) {
+                setSelectedIndex(static_cast<int16_t>(e));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ComboBox::mouse(const MouseEvent& ev, const Rect& r) {
+    Control::mouse(ev, r);
+    if (ev.action == MouseAction::Press) openList();
+}
+
+}  // namespace rt

@@ -1,0 +1,87 @@
+#include "rt/appearance.h"
+#include "rt/controls.h"
+#include "rt/form.h"
+
+namespace rt {
+
+CommandButton::CommandButton(std::string name, int16_t index)
+    : Control(ControlKind::CommandButton, std::move(name), index) {
+    setTabStop(true);
+}
+
+void CommandButton::press() { raiseClick(); }
+
+void CommandButton::draw(DrawContext& ctx) const {
+    const Rect& r = ctx.bounds;
+    const AppearanceTable& a = ctx.appearance;
+    const int back = backColor();
+    const uint8_t face = makeAttr(a.colour(ButtonFore), back);
+    const uint8_t text = enabled() ? face : makeAttr(a.colour(DisabledFore), back);
+    const uint8_t key = enabled() ? makeAttr(a.colour(AccessKeyFore), back) : text;
+    ctx.painter.fill(r, ' ', face);
+
+    // Double lines mark the button that Enter presses: the focused button,
+    // or the default button while no other button has the focus.
+    bool enterTarget = false;
+    if (form() && ctx.formActive) {
+        const Control* f = form()->focused();
+        const bool buttonFocused = f && f->kind() == ControlKind::CommandButton;
+        enterTarget = buttonFocused ? f == this : isDefault;
+    }
+    const BoxGlyphs& g = enterTarget ? kDoubleBox : kSingleBox;
+    if (r.height >= 3) {
+        if (a.flag(ThreeD)) {
+            const uint8_t light = makeAttr(AppearanceTable::lightEdge(back), back);
+            const uint8_t dark = makeAttr(AppearanceTable::darkEdge(back), back);
+            const int b = r.bottom() - 1, rc = r.right() - 1;
+            for (int c = r.left; c < rc; ++c) ctx.painter.put(r.top, c, c == r.left ? g.topLeft : g.top, light);
+            for (int row = r.top + 1; row < b; ++row) {
+                ctx.painter.put(row, r.left, g.left, light);
+                ctx.painter.put(row, rc, g.right, dark);
+            }
+            ctx.painter.put(r.top, rc, g.topRight, dark);
+            ctx.painter.put(b, r.left, g.bottomLeft, light);
+            for (int c = r.left + 1; c <= rc; ++c) ctx.painter.put(b, c, c == rc ? g.bottomRight : g.bottom, dark);
+        } else {
+            ctx.painter.box(r, g, face);
+        }
+    }
+    const int row = r.top + (r.height - 1) / 2;
+    const int inner = r.height >= 3 ? r.width - 2 : r.width;
+    const int innerLeft = r.height >= 3 ? r.left + 1 : r.left;
+    const int len = static_cast<int>(parseCaption(caption()).text.size());
+    const int col = innerLeft + (len < inner ? (inner - len) / 2 : 0);
+    ctx.painter.caption(row, col, caption(), text, key, inner);
+    if (ctx.focused && ctx.formActive) {
+        ctx.painter.put(row, col - 1, 16, face);        // ►
+        ctx.painter.put(row, col + len, 17, face);      // ◄
+    }
+}
+
+bool CommandButton::cursorAt(const Rect&, int&, int&) const { return false; }
+
+bool CommandButton::handleKey(const KeyEvent& key) {
+    if (key.code == keySpace || key.code == keyEnter) {
+        press();
+        return true;
+    }
+    return false;
+}
+
+void CommandButton::mouse(const MouseEvent& ev, const Rect& r) {
+    Control::mouse(ev, r);
+    if (ev.action == MouseAction::Press) armed_ = true;
+    if (ev.action == MouseAction::Release) {
+        const bool hit = armed_ && r.contains(ev.row, ev.col);
+        armed_ = false;
+        if (hit) press();
+    }
+}
+
+void CommandButton::accessKeyPressed() {
+    if (!canFocus()) return;
+    SetFocus();
+    press();
+}
+
+}  // namespace rt

@@ -1,0 +1,185 @@
+#include "rt/headless.h"
+
+#include <cstdio>
+
+#include "rt/cp437.h"
+#include "rt/host.h"
+#include "rt/runtime.h"
+
+namespace rt {
+
+class HeadlessSession::Device : public Display, public InputSource {
+public:
+    explicit Device(HeadlessSession& s) : s_(s) {}
+
+    void present(const TextScreen& frame, const CursorState& cursor) override {
+        std::lock_guard<std::mutex> lock(s_.mutex_);
+        s_.frame_ = frame;
+        s_.cursor_ = cursor;
+        ++s_.presents_;
+    }
+    int availableRows() const override { return s_.rows_; }
+    int availableColumns() const override { return kScreenColumns; }
+
+    std::optional<InputEvent> waitEvent() override {
+        std::unique_lock<std::mutex> lock(s_.mutex_);
+        for (;;) {
+            if (!s_.tasks_.empty()) {
+                auto task = std::move(s_.tasks_.front());
+                s_.tasks_.pop_front();
+                lock.unlock();
+                task();
+                lock.lock();
+                continue;
+            }
+            if (!s_.queue_.empty()) {
+                InputEvent ev = s_.queue_.front();
+                s_.queue_.pop_front();
+                s_.idle_ = false;
+                return ev;
+            }
+            if (s_.stop_) return std::nullopt;
+            s_.idle_ = true;
+            s_.cv_.notify_all();
+            s_.cv_.wait(lock, [&] { return s_.stop_ || !s_.queue_.empty() || !s_.tasks_.empty(); });
+        }
+    }
+
+private:
+    HeadlessSession& s_;
+};
+
+HeadlessSession::HeadlessSession(std::function<void()> startStatement, int rows)
+    : frame_(kScreenColumns, rows), rows_(rows) {
+    thread_ = std::thread([this, start = std::move(startStatement)] {
+        Device device(*this);
+        Host host{device, device, rows_};
+        setHost(&host);
+        int code = -1;
+        std::string line;
+        std::exception_ptr failure;
+        try {
+            start();
+        } catch (const HostedExit& e) {
+            code = e.exitCode;
+            line = e.errorLine;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        setHost(nullptr);
+        std::lock_guard<std::mutex> lock(mutex_);
+        exitCode_ = code;
+        errorLine_ = line;
+        failure_ = failure;
+        finished_ = true;
+        cv_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    waitIdle(lock);
+}
+
+HeadlessSession::~HeadlessSession() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        cv_.notify_all();
+    }
+    thread_.join();
+}
+
+void HeadlessSession::waitIdle(std::unique_lock<std::mutex>& lock) {
+    cv_.wait(lock, [&] { return finished_ || (idle_ && queue_.empty() && tasks_.empty()); });
+    if (failure_) {
+        auto f = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(f);
+    }
+}
+
+bool HeadlessSession::finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+void HeadlessSession::send(const InputEvent& ev) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (finished_) return;
+    queue_.push_back(ev);
+    idle_ = false;
+    cv_.notify_all();
+    waitIdle(lock);
+}
+
+void HeadlessSession::call(const std::function<void(Runtime&)>& f) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (finished_) return;
+    std::exception_ptr error;
+    tasks_.push_back([&] {
+        try {
+            Runtime& rt = Runtime::current();
+            f(rt);
+            rt.present();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    idle_ = false;
+    cv_.notify_all();
+    waitIdle(lock);
+    if (error) std::rethrow_exception(error);
+}
+
+void HeadlessSession::key(int16_t code, int16_t shift, uint8_t ch) { send(KeyEvent{code, shift, ch}); }
+
+void HeadlessSession::type(char c, int16_t shift) {
+    int16_t code = static_cast<int16_t>(static_cast<unsigned char>(c));
+    if (c >= 'a' && c <= 'z') code = static_cast<int16_t>(c - 'a' + 'A');
+    send(KeyEvent{code, shift, static_cast<uint8_t>(c)});
+}
+
+void HeadlessSession::alt(char letter) {
+    int16_t code = static_cast<int16_t>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    send(KeyEvent{code, shiftAlt, 0});
+}
+
+void HeadlessSession::press(int row, int col, MouseButton b, int16_t shift) {
+    send(MouseEvent{MouseAction::Press, b, row, col, shift});
+}
+void HeadlessSession::release(int row, int col, MouseButton b, int16_t shift) {
+    send(MouseEvent{MouseAction::Release, b, row, col, shift});
+}
+void HeadlessSession::drag(int row, int col, MouseButton b, int16_t shift) {
+    send(MouseEvent{MouseAction::Drag, b, row, col, shift});
+}
+void HeadlessSession::click(int row, int col) {
+    press(row, col);
+    release(row, col);
+}
+void HeadlessSession::wheel(bool up, int row, int col) {
+    send(MouseEvent{up ? MouseAction::WheelUp : MouseAction::WheelDown, MouseButton::None, row, col, 0});
+}
+
+std::string HeadlessSession::rowText(int row) const {
+    std::string s;
+    for (int c = 0; c < frame_.width(); ++c) s += cp437::toUtf8(frame_.at(row, c).ch);
+    return s;
+}
+
+std::string HeadlessSession::dump() const {
+    std::string out;
+    char buf[16];
+    for (int r = 0; r < frame_.height(); ++r) {
+        std::snprintf(buf, sizeof buf, "%02d ", r);
+        out += buf;
+        out += rowText(r);
+        out += "\n   ";
+        for (int c = 0; c < frame_.width(); ++c) {
+            std::snprintf(buf, sizeof buf, "%02X", frame_.at(r, c).attr);
+            out += buf;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace rt

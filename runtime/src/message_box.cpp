@@ -1,0 +1,167 @@
+// The modal message box: a text, a title and one of six button sets.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "rt/error.h"
+#include "rt/runtime.h"
+
+namespace rt {
+
+namespace {
+
+struct ButtonSpec {
+    const char* caption;
+    int16_t code;
+};
+
+struct ButtonSet {
+    std::vector<ButtonSpec> buttons;
+    int cancel;  // index of the button Esc chooses, -1 for none
+};
+
+const ButtonSet& buttonSet(int16_t style) {
+    static const ButtonSet sets[] = {
+        {{{"OK", 1}}, 0},
+        {{{"OK", 1}, {"Cancel", 2}}, 1},
+        {{{"&Abort", 3}, {"&Retry", 4}, {"&Ignore", 5}}, -1},
+        {{{"&Yes", 6}, {"&No", 7}, {"Cancel", 2}}, 2},
+        {{{"&Yes", 6}, {"&No", 7}}, -1},
+        {{{"&Retry", 4}, {"Cancel", 2}}, 1},
+    };
+    int set = style & 7;
+    if (set > 5) set = 0;
+    return sets[set];
+}
+
+// Word-wrapped lines no wider than `width`; a word longer than that is cut.
+std::vector<std::string> wrap(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto flushWord = [&] {
+        while (static_cast<int>(word.size()) > width) {
+            if (!line.empty()) lines.push_back(line), line.clear();
+            lines.push_back(word.substr(0, static_cast<size_t>(width)));
+            word.erase(0, static_cast<size_t>(width));
+        }
+        if (word.empty()) return;
+        if (line.empty()) line = word;
+        else if (static_cast<int>(line.size() + 1 + word.size()) <= width) line += " " + word;
+        else lines.push_back(line), line = word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            flushWord();
+            lines.push_back(line);
+            line.clear();
+        } else if (c == ' ') {
+            flushWord();
+        } else {
+            word.push_back(c);
+        }
+    }
+    flushWord();
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Buttons of the box: the arrow keys and plain access keys work among them.
+class MessageButton : public CommandButton {
+public:
+    using CommandButton::CommandButton;
+    std::vector<MessageButton*>* group = nullptr;
+
+    bool handleKey(const KeyEvent& key) override {
+        if (CommandButton::handleKey(key)) return true;
+        if (!group) return false;
+        auto self = std::find(group->begin(), group->end(), this);
+        const int n = static_cast<int>(group->size()), i = static_cast<int>(self - group->begin());
+        if (key.code == keyLeft || key.code == keyUp) return (*group)[static_cast<size_t>((i + n - 1) % n)]->SetFocus(), true;
+        if (key.code == keyRight || key.code == keyDown) return (*group)[static_cast<size_t>((i + 1) % n)]->SetFocus(), true;
+        if (key.ch > ' ') {
+            const char want = static_cast<char>(std::toupper(key.ch));
+            for (MessageButton* b : *group)
+                if (b->accessKey() == want) return b->accessKeyPressed(), true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::string& title) {
+    const ButtonSet& set = buttonSet(style);
+    const int count = static_cast<int>(set.buttons.size());
+    int defaultIndex = (style >> 8) & 3;
+    if (defaultIndex >= count) defaultIndex = 0;
+
+    constexpr int kGap = 2, kButtonHeight = 3;
+    std::vector<int> widths;
+    int buttonsWidth = -kGap;
+    for (const auto& b : set.buttons) {
+        int w = std::max(10, static_cast<int>(parseCaption(b.caption).text.size()) + 6);
+        widths.push_back(w);
+        buttonsWidth += w + kGap;
+    }
+    const int maxInterior = columns() - 4;
+    const std::vector<std::string> lines = wrap(text, maxInterior - 4);
+    int textWidth = 0;
+    for (const auto& l : lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
+    int interior = std::max({textWidth + 4, buttonsWidth + 4, static_cast<int>(title.size()) + 8});
+    interior = std::min(interior, maxInterior);
+    const int textRows = static_cast<int>(lines.size());
+    const int height = std::min(rows(), textRows + kButtonHeight + 4);
+
+    auto form = std::make_unique<Form>("MsgBox");
+    form->caption = title;
+    form->borderStyle = 3;
+    form->minButton = false;
+    form->maxButton = false;
+    form->controlBox = false;
+    form->modal = true;
+    form->setSize(height, interior + 2);
+    form->setTop((rows() - height) / 2);
+    form->setLeft((columns() - interior - 2) / 2);
+
+    for (int i = 0; i < textRows; ++i) {
+        auto label = std::make_unique<Label>("Text", static_cast<int16_t>(i));
+        label->setBounds(1 + i, 2, 1, interior - 4);
+        // "&" in a message is text, not an access key.
+        std::string shown;
+        for (char c : lines[static_cast<size_t>(i)]) shown += c == '&' ? std::string("&&") : std::string(1, c);
+        label->setCaption(shown);
+        form->add(std::move(label));
+    }
+
+    int16_t result = 0;
+    std::vector<MessageButton*> group;
+    int col = (interior - buttonsWidth) / 2;
+    for (int i = 0; i < count; ++i) {
+        const ButtonSpec& spec = set.buttons[static_cast<size_t>(i)];
+        auto button = std::make_unique<MessageButton>("Button", static_cast<int16_t>(i));
+        button->setBounds(height - 2 - kButtonHeight, col, kButtonHeight, widths[static_cast<size_t>(i)]);
+        button->setCaption(spec.caption);
+        button->setTabIndex(i);
+        button->isDefault = i == defaultIndex;
+        button->isCancel = i == set.cancel;
+        const int16_t code = spec.code;
+        button->onClick = [&result, code](int16_t&) { result = code; };
+        group.push_back(&form->add(std::move(button)));
+        col += widths[static_cast<size_t>(i)] + kGap;
+    }
+    for (MessageButton* b : group) b->group = &group;
+
+    Form* previous = activeForm();
+    Form& box = load(std::move(form));
+    box.setVisible(true);
+    box.focus(group[static_cast<size_t>(defaultIndex)]);
+    runLoop([&] { return result != 0; });
+    box.modal = false;
+    unload(box);
+    if (previous && previous->loaded()) activate(*previous);
+    return result;
+}
+
+}  // namespace rt

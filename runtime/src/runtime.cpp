@@ -1,0 +1,320 @@
+#include "rt/runtime.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "rt/error.h"
+
+namespace rt {
+
+void closeAllFilesAtEnd();  // program_end.cpp
+
+namespace {
+thread_local Runtime* g_current = nullptr;
+
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+bool isCloseCommand(const KeyEvent& k) {
+    const bool ctrl = k.shift & shiftCtrl, alt = k.shift & shiftAlt;
+    if (k.code == keyF4 && (ctrl || alt)) return true;
+    return ctrl && !alt && k.code == keyA + ('C' - 'A');
+}
+}  // namespace
+
+Runtime::Runtime(Display& display, InputSource& input, int rows)
+    : display_(display), input_(input), screen_(kScreenColumns, rows), previous_(g_current) {
+    g_current = this;
+    appearance_.onRedraw = [this] { markStale(); };
+    appearance_.currentScreen = [this]() -> const TextScreen& { return screen(); };
+    installWindowManager(*this);
+}
+
+Runtime::~Runtime() {
+    popups_.clear();
+    forms_.clear();
+    graveyard_.clear();
+    g_current = previous_;
+}
+
+Runtime& Runtime::current() {
+    assert(g_current && "no runtime on this thread");
+    return *g_current;
+}
+
+Runtime* Runtime::currentOrNull() { return g_current; }
+
+const TextScreen& Runtime::screen() {
+    if (stale_) compose();
+    return screen_;
+}
+
+void Runtime::compose() {
+    stale_ = false;
+    if (formsHidden_) return;  // the bare screen belongs to the program's prints
+    Painter p(screen_, Rect{0, 0, screen_.height(), screen_.width()});
+    drawDesktop(p);
+    const Form* active = activeForm();
+    for (const auto& f : forms_) {
+        if (!f->loaded() || !f->visible()) continue;
+        if (f->windowState() == WindowState::Minimized) {
+            if (drawMinimized) drawMinimized(p, *f, f.get() == active);
+            continue;
+        }
+        f->draw(p, appearance_, f.get() == active);
+        if (f.get() == active) drawShadow(*f);
+    }
+    for (const auto& pop : popups_)
+        if (!pop->closed) pop->draw(p, appearance_);
+}
+
+void Runtime::drawDesktop(Painter& p) {
+    const auto& snap = appearance_.snapshot();
+    if (appearance_.byte(DesktopPattern) == 0 && snap && snap->height() == screen_.height()) {
+        screen_.cells() = snap->cells();
+        return;
+    }
+    p.fill(Rect{0, 0, screen_.height(), screen_.width()}, appearance_.byte(DesktopPattern),
+           makeAttr(appearance_.colour(DesktopFore), appearance_.colour(DesktopBack)));
+}
+
+// Two columns to the right and one row below; the cells keep their
+// characters in dark grey on black.
+void Runtime::drawShadow(const Form& f) {
+    if (!appearance_.flag(WindowShadow) || f.width() < 3 || f.height() < 2) return;
+    const Rect r = f.rect();
+    constexpr uint8_t kShadow = makeAttr(8, 0);
+    for (int row = r.top + 1; row <= r.bottom(); ++row)
+        for (int col = r.right(); col < r.right() + 2; ++col) screen_.setAttr(row, col, kShadow);
+    for (int col = r.left + 2; col < r.right(); ++col) screen_.setAttr(r.bottom(), col, kShadow);
+}
+
+CursorState Runtime::cursor() {
+    CursorState c;
+    if (formsHidden_) return c;
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+        if (!(*it)->closed) {
+            c.visible = (*it)->cursor(c.row, c.col);
+            return c;
+        }
+    if (const Form* f = activeForm(); f && f->windowState() == WindowState::Normal)
+        c.visible = f->cursor(c.row, c.col);
+    if (c.visible && !screen_.contains(c.row, c.col)) c.visible = false;
+    return c;
+}
+
+void Runtime::present() { display_.present(screen(), cursor()); }
+
+Form& Runtime::load(std::unique_ptr<Form> form) {
+    Form& f = *form;
+    forms_.push_back(std::move(form));
+    f.markLoaded(true);
+    markStale();
+    if (f.onLoad) f.onLoad();
+    return f;
+}
+
+void Runtime::unload(Form& form) {
+    if (!form.loaded() || form.unloading) return;  // ignored while its Unload runs
+    form.unloading = true;
+    int16_t cancel = 0;
+    try {
+        if (form.onUnload) form.onUnload(cancel);
+    } catch (...) {
+        form.unloading = false;
+        throw;
+    }
+    form.unloading = false;
+    if (cancel != 0 || !form.loaded()) return;
+    closePopups();
+    if (mouseForm_ == &form) mouseForm_ = nullptr;
+    form.markLoaded(false);
+    form.visible_ = false;
+    if (active_ == &form) active_ = nullptr;
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
+    if (it != forms_.end()) {
+        graveyard_.push_back(std::move(*it));
+        forms_.erase(it);
+    }
+    markStale();
+}
+
+int Runtime::loadedCount() const {
+    return static_cast<int>(std::count_if(forms_.begin(), forms_.end(), [](const auto& f) { return f->loaded(); }));
+}
+
+Form* Runtime::modalForm() const {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        if ((*it)->modal && (*it)->loaded() && (*it)->visible()) return it->get();
+    return nullptr;
+}
+
+Form* Runtime::activeForm() const {
+    if (Form* m = modalForm()) return m;
+    if (active_ && active_->loaded() && active_->visible()) return active_;
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        if ((*it)->loaded() && (*it)->visible()) return it->get();
+    return nullptr;
+}
+
+void Runtime::activate(Form& form) {
+    active_ = &form;
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&](const auto& p) { return p.get() == &form; });
+    if (it != forms_.end() && it + 1 != forms_.end() && !(modalForm() && !form.modal)) {
+        auto owned = std::move(*it);
+        forms_.erase(it);
+        forms_.push_back(std::move(owned));
+    }
+    markStale();
+}
+
+Form* Runtime::formAt(int row, int col) const {
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+        const Form& f = **it;
+        if (!f.loaded() || !f.visible()) continue;
+        if (f.windowState() == WindowState::Minimized) {
+            if (minimizedRect && minimizedRect(f).contains(row, col)) return it->get();
+            continue;
+        }
+        if (f.rect().contains(row, col)) return it->get();
+    }
+    return nullptr;
+}
+
+Popup& Runtime::openPopup(std::unique_ptr<Popup> popup) {
+    popups_.push_back(std::move(popup));
+    markStale();
+    return *popups_.back();
+}
+
+void Runtime::closePopups() {
+    for (auto& p : popups_) p->closed = true;
+    markStale();
+}
+
+Popup* Runtime::topPopup() const {
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+        if (!(*it)->closed) return it->get();
+    return nullptr;
+}
+
+void Runtime::closeActiveForm() {
+    closePopups();
+    Form* f = activeForm();
+    if (!f) return;
+    if (f->modal) {
+        // A modal box closes as its Esc would.
+        f->key(KeyEvent{keyEscape, 0, 0});
+        return;
+    }
+    unload(*f);
+}
+
+void Runtime::dispatch(const InputEvent& ev) {
+    DepthGuard guard(depth_);
+    if (const auto* k = std::get_if<KeyEvent>(&ev)) {
+        if (Popup* p = topPopup()) {
+            if (p->key(*k)) return;
+        }
+        Form* f = activeForm();
+        if (isCloseCommand(*k)) return closeActiveForm();
+        if (k->code == keyA + ('L' - 'A') && k->shift == shiftCtrl) {
+            display_.invalidate();
+            markStale();
+            return;
+        }
+        if (!f) return;
+        if (windowKey && windowKey(*f, *k)) return;
+        if (f->windowState() == WindowState::Minimized) return;
+        f->key(*k);
+        return;
+    }
+    if (const auto* m = std::get_if<MouseEvent>(&ev)) {
+        if (Popup* p = topPopup()) {
+            if (p->mouse(*m)) return;
+        }
+        Form* f = mouseForm_;
+        if (f && (m->action == MouseAction::Drag || m->action == MouseAction::Release)) {
+            if (m->action == MouseAction::Release) mouseForm_ = nullptr;
+            if (!f->loaded()) return;
+        } else {
+            f = formAt(m->row, m->col);
+            if (!f) return;
+            if (Form* modal = modalForm(); modal && modal != f) return;
+            if (m->action == MouseAction::Press) {
+                mouseForm_ = f;
+                if (f != activeForm()) activate(*f);
+            }
+        }
+        if (windowMouse && windowMouse(*f, *m)) return;
+        if (f->windowState() == WindowState::Minimized) return;
+        f->mouse(*m);
+        return;
+    }
+    if (std::holds_alternative<ResizeEvent>(ev) || std::holds_alternative<RepaintEvent>(ev)) {
+        display_.invalidate();
+        markStale();
+        return;
+    }
+    if (std::holds_alternative<CloseEvent>(ev)) closeActiveForm();
+}
+
+void Runtime::collectGarbage() {
+    graveyard_.clear();
+    popups_.erase(std::remove_if(popups_.begin(), popups_.end(), [](const auto& p) { return p->closed; }),
+                  popups_.end());
+}
+
+void Runtime::runLoop(const std::function<bool()>& done) {
+    while (loadedCount() > 0) {
+        present();
+        std::optional<InputEvent> ev = input_.waitEvent();
+        if (!ev) throw ProgramEnd{1};
+        dispatch(*ev);
+        if (depth_ == 0) collectGarbage();
+        if (done && done()) return;
+    }
+}
+
+int16_t Runtime::processEvents() {
+    present();
+    return static_cast<int16_t>(loadedCount());
+}
+
+int Runtime::runProgram(const std::function<std::unique_ptr<Form>()>& startupForm) {
+    int code = 0;
+    try {
+        try {
+            Form& f = load(startupForm());
+            programCaption_ = f.caption;
+            if (f.loaded()) f.setVisible(true);
+            runLoop(nullptr);
+        } catch (const RuntimeError& e) {
+            reportUntrapped(e.number(), e.text());
+            code = 1;
+        }
+    } catch (const ProgramEnd& end) {
+        code = end.exitCode;
+    }
+    closeAllFilesAtEnd();
+    return code;
+}
+
+void Runtime::reportUntrapped(int number, const std::string& text) {
+    errorLine_ = "Run-time error " + std::to_string(number) + ": " + text;
+    closePopups();
+    formsHidden_ = false;
+    markStale();
+    if (reportsOnScreen) {
+        try {
+            messageBox(text, 0, programCaption_);
+        } catch (const RuntimeError&) {
+            // The report itself failed: the line on standard error still tells.
+        }
+    }
+}
+
+}  // namespace rt

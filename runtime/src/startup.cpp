@@ -1,0 +1,34 @@
+#include <cstdlib>
+#include <iostream>
+
+#include "rt/host.h"
+#include "rt/program.h"
+#include "rt/runtime.h"
+
+namespace rt {
+
+namespace {
+thread_local Host* g_host = nullptr;
+}
+
+void setHost(Host* host) { g_host = host; }
+Host* currentHost() { return g_host; }
+
+int chooseTextMode(int availableRows) {
+    for (int rows : {50, 43, 25})
+        if (availableRows >= rows) return rows;
+    return 25;
+}
+
+[[noreturn]] void startOnTerminal(const FormFactory& startupForm);  // terminal_startup.cpp
+
+void Start(const FormFactory& startupForm) {
+    if (Host* host = currentHost()) {
+        Runtime runtime(host->display, host->input, host->rows);
+        int code = runtime.runProgram(startupForm);
+        throw HostedExit{code, runtime.errorLine()};
+    }
+    startOnTerminal(startupForm);
+}
+
+}  // namespace rt

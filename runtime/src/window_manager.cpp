@@ -1,0 +1,7 @@
+#include "rt/runtime.h"
+
+namespace rt {
+
+void installWindowManager(Runtime&) {}
+
+}  // namespace rt

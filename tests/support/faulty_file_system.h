@@ -1,0 +1,62 @@
+// The real file system with one call made to fail, to reach the failure
+// paths that a healthy disk never shows.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "rt/files.h"
+
+namespace testing_support {
+
+class FaultyFileSystem : public rt::FileSystem {
+public:
+    // Writes succeed for this many bytes in all, then fail with writeError.
+    size_t writeBudget = SIZE_MAX;
+    int writeError = ENOSPC;
+    int fsyncError = 0;
+    int closeError = 0;
+    int renameError = 0;
+    int readError = 0;
+    // Fails the open of a path for which it returns an errno value.
+    std::function<int(const std::string& path, int flags)> openError;
+    // Replaces what reads return, when set: fills the buffer, returns the count.
+    std::function<size_t(char* buffer, size_t size)> readSource;
+
+    int open(const std::string& path, int flags, unsigned mode, int& fd) override {
+        if (openError)
+            if (int err = openError(path, flags)) return err;
+        return rt::FileSystem::open(path, flags, mode, fd);
+    }
+    int read(int fd, char* buffer, size_t size, size_t& got) override {
+        if (readError) return readError;
+        if (readSource) {
+            got = readSource(buffer, size);
+            return 0;
+        }
+        return rt::FileSystem::read(fd, buffer, size, got);
+    }
+    int write(int fd, const char* data, size_t size, size_t& written) override {
+        if (writeBudget == 0) {
+            written = 0;
+            return writeError;
+        }
+        const size_t allowed = size < writeBudget ? size : writeBudget;
+        int err = rt::FileSystem::write(fd, data, allowed, written);
+        writeBudget -= written;
+        return err;
+    }
+    int fsync(int fd) override { return fsyncError ? fsyncError : rt::FileSystem::fsync(fd); }
+    int close(int fd) override {
+        int err = rt::FileSystem::close(fd);
+        return closeError ? closeError : err;
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        return renameError ? renameError : rt::FileSystem::rename(from, to);
+    }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,42 @@
+#include "support/program_session.h"
+
+#include <unistd.h>
+
+#include <random>
+
+#include "rt/program.h"
+#include "shell/huebench_form.h"
+
+namespace testing_support {
+
+TempCwd::TempCwd() {
+    previous_ = std::filesystem::current_path();
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        dir_ = base / ("huebench-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(dir_)) break;
+    }
+    std::filesystem::current_path(dir_);
+}
+
+TempCwd::~TempCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::unique_ptr<rt::HeadlessSession> startHuebench(int rows) {
+    return std::make_unique<rt::HeadlessSession>([] { rt::Start(shell::frmHuebench); }, rows);
+}
+
+rt::Rect controlRect(rt::HeadlessSession& s, const std::string& name, int16_t index) {
+    rt::Rect r;
+    s.call([&](rt::Runtime& runtime) {
+        for (const auto& f : runtime.forms())
+            if (rt::Control* c = f->find(name, index)) r = f->controlRect(*c);
+    });
+    return r;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,32 @@
+// Runs the real program through the headless driver, in a fresh temporary
+// directory as the current directory, and reads its screen.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "rt/headless.h"
+#include "rt/runtime.h"
+
+namespace testing_support {
+
+// Makes a temporary directory the current one for its lifetime.
+class TempCwd {
+public:
+    TempCwd();
+    ~TempCwd();
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+// Starts huebench (the real start statement) with `rows` text rows.
+std::unique_ptr<rt::HeadlessSession> startHuebench(int rows = 25);
+
+// The screen position of a control of the active form, by name.
+rt::Rect controlRect(rt::HeadlessSession& s, const std::string& name, int16_t index = -1);
+
+}  // namespace testing_support
