@@ -1,6 +1,8 @@
+#include "rt/files.h"
+
 namespace rt {
 
 // Every file still open is closed when the program ends.
-void closeAllFilesAtEnd() {}
+void closeAllFilesAtEnd() { files().closeAll(); }
 
 }  // namespace rt
