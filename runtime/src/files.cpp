@@ -54,8 +54,12 @@ int16_t readField(FileSystem& fs, OpenFile& f) {
     NumericField number;
     int c;
     while ((c = peekByte(fs, f)) != kEnd && c != ',' && c != ' ' && c != '\r') {
-        number.feed(static_cast<unsigned char>(c));
-        consumeByte(f);
+        // Scans what is buffered in one go: a field may be very long.
+        const char* p = f.in.data() + f.inPos;
+        const char* const end = f.in.data() + f.inLen;
+        for (; p != end && *p != ',' && *p != ' ' && *p != '\r'; ++p)
+            if (!number.done()) number.feed(static_cast<unsigned char>(*p));
+        f.inPos = static_cast<size_t>(p - f.in.data());
     }
     if (c == ',') {
         consumeByte(f);

@@ -12,6 +12,8 @@ public:
     // Takes the next byte of the field; bytes after the end of the number
     // are ignored.
     void feed(unsigned char c);
+    // Whether the number has ended, so that further bytes change nothing.
+    bool done() const { return state_ == State::Done; }
 
     // The value, rounded half to even; raises 6 when it does not fit in 16
     // bits. A field that does not begin with a number gives 0.

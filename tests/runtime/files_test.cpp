@@ -1,0 +1,413 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rt/error.h"
+#include "rt/files.h"
+#include "rt/files_numeric.h"
+#include "support/faulty_file_system.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testing_support::FaultyFileSystem;
+using testing_support::ScratchDir;
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// Reads up to `count` fields and shows them as "1 2 0 E62".
+std::string readFields(rt::FileTable& table, int16_t number, int count) {
+    std::string shown;
+    for (int i = 0; i < count; ++i) {
+        if (!shown.empty()) shown += ' ';
+        try {
+            shown += std::to_string(table.readIntegerField(number));
+        } catch (const rt::RuntimeError& e) {
+            return shown + "E" + std::to_string(e.number());
+        }
+    }
+    return shown;
+}
+
+class FileTableTest : public ::testing::Test {
+protected:
+    std::string fieldsOf(const std::string& bytes, int count) {
+        dir.write("in", bytes);
+        rt::FileTable table;
+        table.openInput(1, dir / "in");
+        return readFields(table, 1, count);
+    }
+
+    ScratchDir dir;
+};
+
+TEST(NumericField, Conversion) {
+    struct Case {
+        std::string text;
+        int expected;  // the value, or -(error number) when `fails`
+        bool fails = false;
+    };
+    const Case cases[] = {
+        {"7", 7},
+        {"-1", -1},
+        {"+5", 5},
+        {"007", 7},
+        {"-32768", -32768},
+        {"32767", 32767},
+        {"32768", 6, true},
+        {"-32769", 6, true},
+        {"7.5", 8},
+        {"6.5", 6},
+        {"-6.5", -6},
+        {"-0.5", 0},
+        {"0.5000001", 1},
+        {"2.49999", 2},
+        {".5", 0},
+        {"1.5", 2},
+        {"32767.4", 32767},
+        {"32767.5", 6, true},
+        {"-32768.5", -32768},
+        {"-32768.6", 6, true},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"\t 9", 9},
+        {"1E3", 1000},
+        {"1e3", 1000},
+        {"1D2", 100},
+        {"1E", 1},
+        {"1E+", 1},
+        {"2.5E1", 25},
+        {"100000E-3", 100},
+        {"0.0001E4", 1},
+        {"1E5", 6, true},
+        {"0E99999999999999999999", 0},
+        {"1E-99999999999999999999", 0},
+        {"1.2.3", 1},
+        {"&HFFFF", -1},
+        {"&hff", 255},
+        {"&H8000", -32768},
+        {"&H7FFF", 32767},
+        {"&H0000000001", 1},
+        {"&H10000", 6, true},
+        {"&O177777", -1},
+        {"&o17", 15},
+        {"&O8", 0},
+        {"&H", 0},
+        {"&", 0},
+        {"&X1", 0},
+        {"-&H1", 0},
+        {std::string("\0" "5", 2), 0},
+        {std::string("5\0" "5", 3), 5},
+        {"\xB0" "5", 0},
+        {"5\n6", 5},
+    };
+    for (const auto& c : cases) {
+        const int got = [&] {
+            try {
+                return int{rt::NumericField::convert(c.text)};
+            } catch (const rt::RuntimeError& e) {
+                return -e.number();
+            }
+        }();
+        EXPECT_EQ(got, c.fails ? -c.expected : c.expected) << "field \"" << c.text << "\"";
+    }
+}
+
+TEST(NumericField, LongFieldsKeepTheirValue) {
+    const std::string zeros(1 << 20, '0');
+    EXPECT_EQ(rt::NumericField::convert(zeros + "7"), 7);
+    EXPECT_EQ(rt::NumericField::convert("0." + zeros + "9E" + std::to_string(zeros.size() + 1)), 9);
+    EXPECT_EQ(rt::NumericField::convert("2.5" + zeros), 2);
+    EXPECT_EQ(rt::NumericField::convert("2.5" + zeros + "1"), 3);
+    EXPECT_EQ(errorOf([&] { rt::NumericField::convert("1" + zeros); }), rt::errOverflow);
+}
+
+TEST_F(FileTableTest, FieldSeparators) {
+    struct Case {
+        std::string bytes;
+        std::string fields;
+    };
+    const Case cases[] = {
+        {" 15 \r\n 7 \r\n-1 \r\n", "15 7 -1 E62"},
+        {"15,7,-1", "15 7 -1 E62"},
+        {"15 7 -1", "15 7 -1 E62"},
+        {"1 ,2", "1 2 E62"},
+        {"1   \r\n2", "1 2 E62"},
+        {"1 x", "1 0 E62"},
+        {"1\r2", "1 2 E62"},
+        {"1\r\n\r\n2", "1 0 2 E62"},
+        {"1,,2", "1 0 2 E62"},
+        {"1,\r\n", "1 0 E62"},
+        {"1,", "1 E62"},
+        {"1 ", "1 E62"},
+        {"", "E62"},
+        {"    ", "E62"},
+        {"1\n2\n", "1 E62"},
+        {"\n", "0 E62"},
+        {"7.5,6.5,12abc,abc,&HFFFF,1E3,32768,5", "8 6 12 0 -1 1000 E6"},
+        {"\r\n\r\n", "0 0 E62"},
+        {std::string("\0\0,1", 4), "0 1 E62"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fieldsOf(c.bytes, 10), c.fields) << "file \"" << c.bytes << "\"";
+}
+
+TEST_F(FileTableTest, WritesSignDigitsSpaceCrLf) {
+    rt::FileTable table;
+    table.openOutput(1, dir / "out");
+    for (int16_t v : {0, 7, 176, -1, 32767, -32768}) table.writeIntegerLine(1, v);
+    table.close(1);
+    EXPECT_EQ(dir.read("out"), " 0 \r\n 7 \r\n 176 \r\n-1 \r\n 32767 \r\n-32768 \r\n");
+}
+
+TEST_F(FileTableTest, FileNumbers) {
+    dir.write("in", "1");
+    rt::FileTable table;
+    EXPECT_EQ(table.freeFile(), 1);
+    table.openInput(1, dir / "in");
+    table.openOutput(2, dir / "out");
+    EXPECT_EQ(table.freeFile(), 3);
+    table.close(1);
+    EXPECT_EQ(table.freeFile(), 1);
+
+    const std::pair<const char*, std::function<void()>> misuse[] = {
+        {"open 0", [&] { table.openInput(0, dir / "in"); }},
+        {"open 256", [&] { table.openInput(256, dir / "in"); }},
+        {"open -1", [&] { table.openOutput(-1, dir / "out2"); }},
+        {"open twice", [&] { table.openInput(2, dir / "in"); }},
+        {"read closed", [&] { table.readIntegerField(1); }},
+        {"read 0", [&] { table.readIntegerField(0); }},
+        {"write closed", [&] { table.writeIntegerLine(3, 1); }},
+        {"write 300", [&] { table.writeIntegerLine(300, 1); }},
+    };
+    for (const auto& [what, f] : misuse) EXPECT_EQ(errorOf(f), rt::errBadFileNameOrNumber) << what;
+
+    table.openInput(1, dir / "in");
+    EXPECT_EQ(errorOf([&] { table.writeIntegerLine(1, 5); }), rt::errBadFileNameOrNumber);
+    EXPECT_EQ(errorOf([&] { table.readIntegerField(2); }), rt::errInputPastEndOfFile);
+
+    for (int16_t n : {int16_t{3}, int16_t{0}, int16_t{256}, int16_t{-5}}) {
+        EXPECT_EQ(errorOf([&] { table.close(n); }), 0) << n;
+        EXPECT_EQ(errorOf([&] { table.abandon(n); }), 0) << n;
+    }
+    table.closeAll();
+    EXPECT_FALSE(table.isOpen(1));
+    EXPECT_FALSE(table.isOpen(2));
+    EXPECT_EQ(dir.read("out"), "") << "closeAll commits";
+}
+
+TEST_F(FileTableTest, NoFreeNumberRaises52) {
+    dir.write("in", "1");
+    rt::FileTable table;
+    for (int16_t n = 1; n <= 255; ++n) table.openInput(n, dir / "in");
+    EXPECT_EQ(errorOf([&] { table.freeFile(); }), rt::errBadFileNameOrNumber);
+}
+
+TEST_F(FileTableTest, InputOpenFailures) {
+    ::mkdir((dir / "folder").c_str(), 0755);
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    dir.write("plain", "1");
+    FaultyFileSystem fs;
+    fs.openError = [](const std::string& path, int) { return path.ends_with("locked") ? EACCES : 0; };
+    dir.write("locked", "1");
+    rt::FileTable table(fs);
+
+    const std::pair<std::string, int> cases[] = {
+        {dir / "missing", rt::errFileNotFound},
+        {dir / "missing/deeper", rt::errFileNotFound},
+        {dir / "folder", rt::errPathFileAccess},
+        {dir / "fifo", rt::errPathFileAccess},
+        {dir / "plain/deeper", rt::errPathFileAccess},
+        {dir / "locked", rt::errPermissionDenied},
+        {"", rt::errBadFileNameOrNumber},
+    };
+    for (const auto& [path, error] : cases) {
+        EXPECT_EQ(errorOf([&] { table.openInput(1, path); }), error) << path;
+        EXPECT_FALSE(table.isOpen(1)) << path;
+    }
+}
+
+TEST_F(FileTableTest, ReadFailureRaisesAndLeavesTheFileClosable) {
+    dir.write("in", "1,2");
+    FaultyFileSystem fs;
+    fs.readError = EIO;
+    rt::FileTable table(fs);
+    table.openInput(1, dir / "in");
+    EXPECT_EQ(errorOf([&] { table.readIntegerField(1); }), rt::errPathFileAccess);
+    table.close(1);
+    EXPECT_FALSE(table.isOpen(1));
+}
+
+TEST_F(FileTableTest, AHugeFieldIsReadInBoundedMemory) {
+    dir.write("in", "");
+    FaultyFileSystem fs;
+    constexpr size_t kZeros = size_t{1} << 28;  // far past any buffer
+    size_t served = 0;
+    const std::string tail = "7\r\n8";
+    fs.readSource = [&](char* buffer, size_t size) {
+        size_t n = 0;
+        if (served < kZeros) {
+            n = std::min(size, kZeros - served);
+            std::memset(buffer, '0', n);
+        } else {
+            n = std::min(size, kZeros + tail.size() - served);
+            tail.copy(buffer, n, served - kZeros);
+        }
+        served += n;
+        return n;
+    };
+    rt::FileTable table(fs);
+    table.openInput(1, dir / "in");
+    EXPECT_EQ(readFields(table, 1, 3), "7 8 E62");
+}
+
+TEST_F(FileTableTest, AFileThatShrinksWhileReadJustEndsSooner) {
+    const std::string longField(100000, '0');
+    dir.write("in", " 1 \r\n" + longField + "5\r\n 9 \r\n");
+    rt::FileTable table;
+    table.openInput(1, dir / "in");
+    EXPECT_EQ(table.readIntegerField(1), 1);
+    ASSERT_EQ(::truncate((dir / "in").c_str(), 5000), 0);
+    const std::string rest = readFields(table, 1, 3);
+    EXPECT_TRUE(rest == "0 E62" || rest == "5 9 E62") << rest;
+}
+
+class OutputFileTest : public FileTableTest {
+protected:
+    void SetUp() override { dir.write("target", "old contents"); }
+
+    std::string target() const { return dir / "target"; }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& n : dir.names())
+            if (n != "target") out.push_back(n);
+        return out;
+    }
+};
+
+TEST_F(OutputFileTest, NothingReplacesTheTargetBeforeClose) {
+    rt::FileTable table;
+    table.openOutput(1, target());
+    table.writeIntegerLine(1, 5);
+    EXPECT_EQ(dir.read("target"), "old contents");
+    table.abandon(1);
+    EXPECT_EQ(dir.read("target"), "old contents");
+    EXPECT_TRUE(leftovers().empty());
+
+    table.openOutput(1, target());
+    table.writeIntegerLine(1, 5);
+    table.close(1);
+    EXPECT_EQ(dir.read("target"), " 5 \r\n");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(OutputFileTest, AFailedCommitKeepsTheOldFileAndClosesTheNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(FaultyFileSystem&)> fault;
+        int error;
+    };
+    const Case cases[] = {
+        {"disk full half way", [](FaultyFileSystem& fs) { fs.writeBudget = 12; }, rt::errDiskFull},
+        {"write error", [](FaultyFileSystem& fs) { fs.writeBudget = 0;
+             fs.writeError = EIO; },
+         rt::errPathFileAccess},
+        {"fsync error", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess},
+        {"quota at close", [](FaultyFileSystem& fs) { fs.closeError = EDQUOT; }, rt::errDiskFull},
+        {"rename refused", [](FaultyFileSystem& fs) { fs.renameError = EACCES; }, rt::errPermissionDenied},
+    };
+    for (const auto& c : cases) {
+        FaultyFileSystem fs;
+        rt::FileTable table(fs);
+        table.openOutput(1, target());
+        for (int16_t i = 0; i < 21; ++i) table.writeIntegerLine(1, i);
+        c.fault(fs);
+        EXPECT_EQ(errorOf([&] { table.close(1); }), c.error) << c.what;
+        EXPECT_FALSE(table.isOpen(1)) << c.what;
+        EXPECT_EQ(errorOf([&] { table.close(1); }), 0) << c.what;
+        EXPECT_EQ(dir.read("target"), "old contents") << c.what;
+        EXPECT_EQ(leftovers(), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST_F(OutputFileTest, ALongFileFailsWhileWriting) {
+    FaultyFileSystem fs;
+    fs.writeBudget = 100;
+    rt::FileTable table(fs);
+    table.openOutput(1, target());
+    int error = 0;
+    for (int i = 0; i < 1000 && error == 0; ++i) error = errorOf([&] { table.writeIntegerLine(1, 12345); });
+    EXPECT_EQ(error, rt::errDiskFull);
+    table.abandon(1);
+    EXPECT_EQ(dir.read("target"), "old contents");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(OutputFileTest, RefusedTargets) {
+    ::chmod(target().c_str(), 0444);
+    ::mkdir((dir / "folder").c_str(), 0755);
+    ::mkfifo((dir / "fifo").c_str(), 0644);
+    ::symlink("folder", (dir / "link-to-folder").c_str());
+    ::symlink("loop", (dir / "loop").c_str());
+    const std::pair<std::string, int> cases[] = {
+        {target(), rt::errPermissionDenied},
+        {dir / "folder", rt::errPathFileAccess},
+        {dir / "fifo", rt::errPathFileAccess},
+        {dir / "link-to-folder", rt::errPathFileAccess},
+        {dir / "loop", rt::errPathFileAccess},
+        {dir / "missing/file", rt::errFileNotFound},
+    };
+    const auto before = dir.names();
+    rt::FileTable table;
+    for (const auto& [path, error] : cases) {
+        EXPECT_EQ(errorOf([&] { table.openOutput(1, path); }), error) << path;
+        EXPECT_FALSE(table.isOpen(1)) << path;
+    }
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_EQ(dir.read("target"), "old contents");
+}
+
+TEST_F(OutputFileTest, ALinkStaysALinkAndModeAndContentMoveToItsTarget) {
+    ::mkdir((dir / "real").c_str(), 0755);
+    dir.write("real/settings", "old");
+    ::chmod((dir / "real/settings").c_str(), 0640);
+    ::symlink("real/settings", (dir / "link").c_str());
+    ::symlink("real/new", (dir / "dangling").c_str());
+
+    rt::FileTable table;
+    table.openOutput(1, dir / "link");
+    table.writeIntegerLine(1, 3);
+    table.close(1);
+    table.openOutput(1, dir / "dangling");
+    table.writeIntegerLine(1, 4);
+    table.close(1);
+
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat((dir / "real/settings").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.read("real/settings"), " 3 \r\n");
+    EXPECT_EQ(dir.read("real/new"), " 4 \r\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling", "link", "real", "target"}));
+}
+
+}  // namespace
