@@ -240,7 +240,7 @@ TEST_F(FileTableTest, InputOpenFailures) {
         {"", rt::errBadFileNameOrNumber},
     };
     for (const auto& [path, error] : cases) {
-        EXPECT_EQ(errorOf([&] { table.openInput(1, path); }), error) << path;
+        EXPECT_EQ(errorOf([&, &p = path] { table.openInput(1, p); }), error) << path;
         EXPECT_FALSE(table.isOpen(1)) << path;
     }
 }
@@ -378,7 +378,7 @@ TEST_F(OutputFileTest, RefusedTargets) {
     const auto before = dir.names();
     rt::FileTable table;
     for (const auto& [path, error] : cases) {
-        EXPECT_EQ(errorOf([&] { table.openOutput(1, path); }), error) << path;
+        EXPECT_EQ(errorOf([&, &p = path] { table.openOutput(1, p); }), error) << path;
         EXPECT_FALSE(table.isOpen(1)) << path;
     }
     EXPECT_EQ(dir.names(), before);
