@@ -51,8 +51,8 @@ bool resolveTarget(std::string& path, struct stat& st) {
     }
 }
 
-// What the old file's system would do: a read-only file refuses the save,
-// even to a user whom the operating system would let write it.
+// A rename would replace a read-only file without a word, so it is refused
+// here, even for a user whom the operating system would let write it.
 void refuseUnwritable(FileSystem& fs, const std::string& target, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) raiseError(errPermissionDenied);
