@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "rt/controls.h"
+#include "rt/files.h"
 #include "rt/form.h"
 
 namespace editor {
+
+// Raised for a swatch or list entry number the program has no element for.
+inline constexpr int kSubscriptOutOfRange = 9;
 
 class Huebench {
 public:
@@ -62,6 +66,33 @@ public:
     rt::ComboBox& cboWallpaper;
     rt::CheckBox& chkThreeD;
     rt::CheckBox& chkShadow;
+
+    // Where the settings file is read and written; tests put a failing one here.
+    rt::FileTable* files = &rt::files();
+
+private:
+    // Form_Load's parts: the steps up to the colouring of the dialog, the
+    // fall-back that replaces them after an error, and the steps after.
+    void loadSettingsFile();
+    void loadFallBack();
+    void finishLoad();
+
+    // Which swatch array a choice is made in.
+    enum class Layer { Fore, Back };
+    // Swatch `number` of an array (error 9 outside 0..15) and its marked one.
+    rt::PictureBox& swatch(Layer layer, int16_t number);
+    int16_t& markedSwatch(Layer layer);
+
+    // The swatch operations: ClearPicture, and the corner mark on both rows.
+    static void clearSwatch(rt::PictureBox& swatch);
+    static void markSwatch(rt::PictureBox& swatch);
+    // The ElementIndex value of the entry selected in the list.
+    int16_t selectedElement() const;
+    // Where a chosen colour goes: the appearance table or the dialog's own.
+    void storeColour(Layer layer, int16_t colour);
+    void moveMarkByKey(Layer layer, int16_t keyCode);
+    // Reruns the wallpaper choice after a click, for those a colour shows in.
+    void redrawWallpaperAfterClick();
 };
 
 }  // namespace editor
