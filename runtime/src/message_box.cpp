@@ -106,7 +106,9 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
         buttonsWidth += w + kGap;
     }
     const int maxInterior = columns() - 4;
-    const std::vector<std::string> lines = wrap(text, maxInterior - 4);
+    std::vector<std::string> lines = wrap(text, maxInterior - 4);
+    // The buttons must stay on the screen, whatever the length of the text.
+    lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(1, rows() - kButtonHeight - 4))));
     int textWidth = 0;
     for (const auto& l : lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
     int interior = std::max({textWidth + 4, buttonsWidth + 4, static_cast<int>(title.size()) + 8});
@@ -157,10 +159,18 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
     Form& box = load(std::move(form));
     box.setVisible(true);
     box.focus(group[static_cast<size_t>(defaultIndex)]);
-    runLoop([&] { return result != 0; });
-    box.modal = false;
-    unload(box);
-    if (previous && previous->loaded()) activate(*previous);
+    auto close = [&] {
+        box.modal = false;
+        unload(box);
+        if (previous && previous->loaded()) activate(*previous);
+    };
+    try {
+        runLoop([&] { return result != 0; });
+    } catch (...) {
+        close();  // the program ends: the report must not sit behind a dead box
+        throw;
+    }
+    close();
     return result;
 }
 

@@ -240,6 +240,8 @@ void Runtime::dispatch(const InputEvent& ev) {
         if (f && (m->action == MouseAction::Drag || m->action == MouseAction::Release)) {
             if (m->action == MouseAction::Release) mouseForm_ = nullptr;
             if (!f->loaded()) return;
+            // A box opened by the press keeps the rest of the drag from the form behind.
+            if (Form* modal = modalForm(); modal && modal != f) return;
         } else {
             f = formAt(m->row, m->col);
             if (!f) return;
@@ -288,8 +290,10 @@ int Runtime::runProgram(const std::function<std::unique_ptr<Form>()>& startupFor
     int code = 0;
     try {
         try {
-            Form& f = load(startupForm());
-            programCaption_ = f.caption;
+            std::unique_ptr<Form> form = startupForm();
+            // Known before Load runs, so an error in Load is reported under it.
+            programCaption_ = form->caption;
+            Form& f = load(std::move(form));
             if (f.loaded()) f.setVisible(true);
             runLoop(nullptr);
         } catch (const RuntimeError& e) {
