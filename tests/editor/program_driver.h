@@ -118,6 +118,43 @@ inline bool swatchMarked(const rt::HeadlessSession& s, rt::Rect r) {
            s.cell(r.top + 1, r.left).ch == 0xC0 && s.cell(r.top + 1, r.left + 1).ch == 0xD9;
 }
 
+// The row where `text` is shown, or -1.
+inline int rowShowing(const rt::HeadlessSession& s, const std::string& text) {
+    for (int r = 0; r < s.rows(); ++r)
+        if (s.rowText(r).find(text) != std::string::npos) return r;
+    return -1;
+}
+
+// A message box showing `text` on one line, under the title `title`.
+inline bool showsMessage(const rt::HeadlessSession& s, const std::string& text, const std::string& title = "Huebench") {
+    const int row = rowShowing(s, text);
+    return row >= 2 && s.rowText(row - 2).find(" " + title + " ") != std::string::npos;
+}
+
+// What the program left in force as its window went: recorded by a watch
+// on the form's Unload, after the program's own procedure has run.
+struct Farewell {
+    bool seen = false;
+    std::vector<int16_t> appearance;
+    int16_t wallpaper = 0;
+};
+
+inline std::shared_ptr<Farewell> watchUnload(rt::HeadlessSession& s) {
+    auto farewell = std::make_shared<Farewell>();
+    inspect(s, [&](editor::Huebench& m, rt::Runtime&) {
+        auto procedure = m.frmHuebench.onUnload;
+        m.frmHuebench.onUnload = [procedure, farewell, &m](int16_t& cancel) {
+            procedure(cancel);
+            if (cancel != 0) return;
+            farewell->seen = true;
+            farewell->appearance.clear();
+            for (int16_t i = 0; i < 18; ++i) farewell->appearance.push_back(rt::Runtime::current().appearance().read(i));
+            farewell->wallpaper = m.cboWallpaper.selectedIndex();
+        };
+    });
+    return farewell;
+}
+
 // A desktop cell no form covers, on a 25-row screen with the dialog centred.
 constexpr int kDesktopRow = 0, kDesktopCol = 0;
 
