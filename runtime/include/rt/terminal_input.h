@@ -1,0 +1,65 @@
+// Bytes from a VT-family terminal to input events. Pure and incremental: a
+// read may end anywhere, even in the middle of a sequence, and the rest is
+// kept (bounded) until the next feed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/input.h"
+
+namespace rt::term {
+
+class InputDecoder {
+public:
+    // Longest escape sequence kept; anything longer is skipped to its end.
+    static constexpr size_t kMaxSequence = 64;
+    // How long a lone ESC waits for the rest of a sequence.
+    static constexpr int kEscapeWaitMs = 25;
+    // A paste whose end marker never comes stops swallowing keys after this.
+    static constexpr int kPasteWaitMs = 1000;
+
+    // Appends the events the bytes complete to `out`.
+    void feed(std::string_view bytes, std::vector<InputEvent>& out);
+
+    // How long the caller may wait for more bytes before calling
+    // flushTimeout(); -1 when nothing is pending (wait for ever).
+    int timeoutMs() const;
+    // The wait ran out: a lone ESC becomes the Esc key, an unfinished
+    // sequence is dropped, an unterminated paste ends.
+    void flushTimeout(std::vector<InputEvent>& out);
+
+    bool hasPending() const { return timeoutMs() >= 0; }
+    size_t pendingBytes() const { return seq_.size(); }
+    bool inPaste() const { return inPaste_; }
+
+private:
+    enum class State : uint8_t { Ground, Escape, Csi, SkipCsi, Ss3, LinuxFunction, X10Mouse, Utf8 };
+
+    void byte(uint8_t b);
+    void ground(uint8_t b);
+    void escape(uint8_t b);
+    void csi(uint8_t b);
+    void ss3(uint8_t b);
+    void utf8(uint8_t b);
+    void startUtf8(uint8_t lead, bool alt);
+    void dispatchCsi(uint8_t final);
+    void dispatchSs3(uint8_t final);
+    void dispatchX10();
+    void emit(const InputEvent& ev);
+    void emitKey(KeyEvent k, bool alt);
+    void reset();
+
+    State state_ = State::Ground;
+    std::string seq_;          // bytes of the unfinished sequence after ESC (or the UTF-8 lead)
+    int utf8Need_ = 0;         // continuation bytes still due
+    char32_t utf8Code_ = 0;
+    bool altPrefix_ = false;   // an ESC came before the character in progress (Alt)
+    bool inPaste_ = false;
+    std::vector<InputEvent>* out_ = nullptr;
+};
+
+}  // namespace rt::term

@@ -1,0 +1,70 @@
+// From text-screen frames to the bytes a VT-family terminal needs to show
+// them: only the cells that changed, the fewest colour changes and cursor
+// moves, one synchronized update per frame. Pure: no I/O here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rt/device.h"
+#include "rt/palette.h"
+#include "rt/screen.h"
+
+namespace rt::term {
+
+enum class ColourMode : uint8_t { Ansi16, Palette256, TrueColour };
+
+// What the terminal can do, as far as this layer relies on it.
+struct Capabilities {
+    ColourMode colour = ColourMode::Ansi16;
+    bool repeat = false;      // CSI n b repeats the last character
+    bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
+    friend bool operator==(const Capabilities&, const Capabilities&) = default;
+};
+
+// What a terminal of this TERM and COLORTERM can do.
+Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm);
+// The same for the terminal the process runs in (reads TERM and COLORTERM).
+Capabilities capabilitiesFromEnvironment();
+
+// The colour-number -> terminal colour mappings.
+int ansiIndex(int colour);            // 0..15 in the ANSI order (1 red, 4 blue)
+int nearestPaletteIndex(Rgb rgb);     // the closest of the fixed colours 16..255
+// The SGR parameters that select text colour (or background) `colour`.
+std::string sgrColour(int colour, bool background, ColourMode mode);
+
+class Presenter {
+public:
+    explicit Presenter(Capabilities caps) : caps_(caps) {}
+
+    // The bytes that turn `previous` (what the terminal shows; null when
+    // unknown, which repaints everything and clears the rest of the
+    // terminal) into `next`, with the text cursor as `cursor` says. Empty
+    // when nothing changed.
+    std::string encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor);
+
+    // Something else wrote to the terminal: its colours, cursor position
+    // and cursor visibility are no longer known.
+    void forget();
+
+    const Capabilities& capabilities() const { return caps_; }
+
+private:
+    void moveTo(std::string& out, int row, int col, const Cell* rowCells);
+    void writeSpan(std::string& out, const Cell* rowCells, int from, int to);
+    void setPen(std::string& out, uint8_t attr);
+    size_t printCost(const Cell* rowCells, int from, int to) const;
+
+    Capabilities caps_;
+    int width_ = kScreenColumns;
+    int fore_ = -1, back_ = -1;  // the terminal's current colours, -1 unknown
+    int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
+    int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
+};
+
+// The plain notice shown instead of the screen while the terminal is
+// smaller than the text mode.
+std::string encodeSizeNotice(int needRows, int needColumns, int rows, int columns);
+
+}  // namespace rt::term

@@ -1,0 +1,338 @@
+#include "rt/terminal_input.h"
+
+#include "key_tables.h"
+#include "rt/cp437.h"
+
+namespace rt::term {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr int kMaxParam = 9999;  // larger numbers mean nothing to us; capping keeps ints sane
+
+bool isParamByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// The parameters of a CSI body ("1;5" -> {1, 5}); empty ones are 0 and a
+// sub-parameter after ':' is ignored.
+struct Params {
+    int values[8] = {};
+    int count = 0;
+    int operator[](int i) const { return i < count ? values[i] : 0; }
+};
+
+Params parseParams(std::string_view body) {
+    Params p;
+    int value = 0;
+    bool sub = false;
+    for (char c : body) {
+        if (c == ';') {
+            if (p.count < 8) p.values[p.count++] = value;
+            value = 0;
+            sub = false;
+        } else if (c == ':') {
+            sub = true;
+        } else if (c >= '0' && c <= '9' && !sub) {
+            value = value * 10 + (c - '0');
+            if (value > kMaxParam) value = kMaxParam;
+        }
+    }
+    if (p.count < 8) p.values[p.count++] = value;
+    return p;
+}
+
+}  // namespace
+
+void InputDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+    out_ = &out;
+    for (char c : bytes) byte(static_cast<uint8_t>(c));
+    out_ = nullptr;
+}
+
+int InputDecoder::timeoutMs() const {
+    if (state_ != State::Ground) return kEscapeWaitMs;
+    return inPaste_ ? kPasteWaitMs : -1;
+}
+
+void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
+    out_ = &out;
+    switch (state_) {
+    case State::Ground:
+        inPaste_ = false;
+        break;
+    case State::Escape:
+        emitKey(KeyEvent{keyEscape, 0, 0}, false);
+        break;
+    case State::Csi:
+        // ESC [ alone is Alt+[ typed; a longer fragment is a cut-off sequence.
+        if (seq_.size() == 1) emitKey(keyForByte('['), true);
+        break;
+    case State::Ss3:
+        if (seq_.size() == 1) emitKey(keyForByte('O'), true);
+        break;
+    default:
+        break;
+    }
+    reset();
+    out_ = nullptr;
+}
+
+void InputDecoder::reset() {
+    state_ = State::Ground;
+    seq_.clear();
+    altPrefix_ = false;
+    utf8Need_ = 0;
+}
+
+void InputDecoder::emit(const InputEvent& ev) {
+    // Pasted text is never taken as keys: it could press buttons or close forms.
+    if (!inPaste_) out_->push_back(ev);
+}
+
+void InputDecoder::emitKey(KeyEvent k, bool alt) {
+    if (k.code == 0 && (k.ch == 0 || alt)) return;
+    if (alt) {
+        k.shift = static_cast<int16_t>(k.shift | shiftAlt);
+        k.ch = 0;
+    }
+    emit(k);
+}
+
+void InputDecoder::byte(uint8_t b) {
+    switch (state_) {
+    case State::Ground: return ground(b);
+    case State::Escape: return escape(b);
+    case State::Csi: return csi(b);
+    case State::SkipCsi:
+        if (isFinal(b)) reset();
+        else if (!isParamByte(b) && !isIntermediate(b)) {
+            reset();
+            ground(b);
+        }
+        return;
+    case State::Ss3: return ss3(b);
+    case State::LinuxFunction:
+        reset();
+        if (b >= 'A' && b <= 'E') emitKey(KeyEvent{static_cast<int16_t>(keyF1 + (b - 'A')), 0, 0}, false);
+        return;
+    case State::X10Mouse:
+        seq_.push_back(static_cast<char>(b));
+        if (seq_.size() == 5) dispatchX10();  // "[M" and three bytes
+        return;
+    case State::Utf8: return utf8(b);
+    }
+}
+
+void InputDecoder::ground(uint8_t b) {
+    if (b == kEsc) {
+        state_ = State::Escape;
+        return;
+    }
+    if (b >= 0x80) return startUtf8(b, false);
+    emitKey(keyForByte(b), false);
+}
+
+void InputDecoder::escape(uint8_t b) {
+    if (b == '[' || b == 'O') {
+        state_ = b == '[' ? State::Csi : State::Ss3;
+        seq_.assign(1, static_cast<char>(b));
+        return;
+    }
+    if (b == kEsc) {
+        // ESC ESC: the first one was the Esc key; the second starts afresh.
+        emitKey(KeyEvent{keyEscape, 0, 0}, false);
+        return;
+    }
+    reset();
+    if (b >= 0x80) return startUtf8(b, true);
+    emitKey(keyForByte(b), true);
+}
+
+void InputDecoder::csi(uint8_t b) {
+    if (seq_.size() == 1 && b == '[') {  // the Linux console's F1-F5
+        reset();
+        state_ = State::LinuxFunction;
+        return;
+    }
+    if (seq_.size() == 1 && b == 'M') {  // a mouse report of the old kind
+        seq_.push_back('M');
+        state_ = State::X10Mouse;
+        return;
+    }
+    if (isParamByte(b) || isIntermediate(b)) {
+        if (seq_.size() >= kMaxSequence) {
+            reset();
+            state_ = State::SkipCsi;
+            return;
+        }
+        seq_.push_back(static_cast<char>(b));
+        return;
+    }
+    if (isFinal(b)) {
+        dispatchCsi(b);
+        reset();
+        return;
+    }
+    // Anything else breaks the sequence off; the byte counts on its own.
+    reset();
+    ground(b);
+}
+
+void InputDecoder::ss3(uint8_t b) {
+    if ((b >= '0' && b <= '9') || b == ';') {
+        if (seq_.size() >= 8) {
+            reset();
+            return;
+        }
+        seq_.push_back(static_cast<char>(b));
+        return;
+    }
+    if (isFinal(b)) {
+        dispatchSs3(b);
+        reset();
+        return;
+    }
+    reset();
+    ground(b);
+}
+
+void InputDecoder::startUtf8(uint8_t lead, bool alt) {
+    int need;
+    char32_t code;
+    if ((lead & 0xE0) == 0xC0) {
+        need = 1;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        need = 2;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        need = 3;
+        code = lead & 0x07;
+    } else {
+        return;  // a stray continuation byte or an invalid lead
+    }
+    state_ = State::Utf8;
+    utf8Need_ = need;
+    utf8Code_ = code;
+    altPrefix_ = alt;
+    seq_.assign(1, static_cast<char>(lead));
+}
+
+void InputDecoder::utf8(uint8_t b) {
+    if ((b & 0xC0) != 0x80) {
+        reset();
+        byte(b);
+        return;
+    }
+    utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
+    seq_.push_back(static_cast<char>(b));
+    if (--utf8Need_ > 0) return;
+    const bool alt = altPrefix_;
+    const char32_t code = utf8Code_;
+    reset();
+    const uint8_t ch = cp437::fromUnicode(code);
+    if (code < 0x80 || ch == '?') return;  // overlong, or not on the code page
+    emitKey(KeyEvent{0, 0, ch}, alt);
+}
+
+void InputDecoder::dispatchCsi(uint8_t final) {
+    std::string_view body(seq_);
+    body.remove_prefix(1);  // the '['
+    const bool mouse = !body.empty() && body.front() == '<';
+    if (mouse) body.remove_prefix(1);
+    for (char c : body)
+        if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) return;  // private or intermediate: not ours
+    const Params p = parseParams(body);
+
+    if (mouse) {
+        if (final != 'M' && final != 'm') return;
+        if (p.count < 3 || p[1] < 1 || p[2] < 1) return;
+        const int b = p[0];
+        if (b & 128) return;  // buttons 8 and up
+        MouseEvent m;
+        m.col = p[1] - 1;
+        m.row = p[2] - 1;
+        m.shift = shiftForMouse(b);
+        const int button = b & 3;
+        if (b & 64) {
+            if (final != 'M' || button > 1) return;  // horizontal wheel, or a wheel "release"
+            m.action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+            m.button = MouseButton::None;
+        } else {
+            static constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Middle,
+                                                       MouseButton::Right, MouseButton::None};
+            m.button = kButtons[button];
+            if (b & 32) m.action = button == 3 ? MouseAction::Move : MouseAction::Drag;
+            else m.action = final == 'M' ? MouseAction::Press : MouseAction::Release;
+        }
+        emit(m);
+        return;
+    }
+
+    if (final == '~') {
+        if (p[0] == 200) {
+            inPaste_ = true;
+            return;
+        }
+        if (p[0] == 201) {
+            inPaste_ = false;
+            return;
+        }
+        const int16_t code = keyForTilde(p[0]);
+        emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, false);
+        return;
+    }
+    if (final == 'Z' && p.count == 1 && p[0] == 0) {
+        emitKey(KeyEvent{keyTab, shiftShift, 0}, false);
+        return;
+    }
+    const int16_t code = keyForFinal(final);
+    if (code == 0) return;
+    // "CSI A" or "CSI 1;m A"; anything else with a letter is a report we never asked for.
+    if (p.count == 1 && p[0] == 0) return emitKey(KeyEvent{code, 0, 0}, false);
+    if (p.count == 2 && p[0] == 1) return emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, false);
+}
+
+void InputDecoder::dispatchSs3(uint8_t final) {
+    std::string_view body(seq_);
+    body.remove_prefix(1);  // the 'O'
+    int16_t code = keyForFinal(final);
+    if (final == 'M') code = keyEnter;  // the keypad's Enter
+    if (code == 0) return;
+    // Some terminals put the modifier straight after SS3 ("ESC O 5 A").
+    const Params p = parseParams(body);
+    const int modifier = p.count >= 2 ? p[1] : p[0];
+    emitKey(KeyEvent{code, shiftForModifier(modifier), 0}, false);
+}
+
+void InputDecoder::dispatchX10() {
+    const int b = static_cast<uint8_t>(seq_[2]) - 32;
+    const int col = static_cast<uint8_t>(seq_[3]) - 33;
+    const int row = static_cast<uint8_t>(seq_[4]) - 33;
+    reset();
+    if (b < 0 || col < 0 || row < 0 || (b & 128)) return;
+    MouseEvent m;
+    m.row = row;
+    m.col = col;
+    m.shift = shiftForMouse(b);
+    const int button = b & 3;
+    if (b & 64) {
+        if (button > 1) return;
+        m.action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+        m.button = MouseButton::None;
+    } else if (b & 32) {
+        if (button == 3) return;
+        m.action = MouseAction::Drag;
+        m.button = static_cast<MouseButton>(button + 1);
+    } else if (button == 3) {
+        m.action = MouseAction::Release;  // this protocol does not say which button
+        m.button = MouseButton::None;
+    } else {
+        m.action = MouseAction::Press;
+        m.button = static_cast<MouseButton>(button + 1);
+    }
+    emit(m);
+}
+
+}  // namespace rt::term

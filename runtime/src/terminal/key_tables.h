@@ -1,0 +1,28 @@
+// The key tables of the input decoder: which bytes and sequences mean which
+// key, as the xterm family sends them.
+#pragma once
+
+#include <cstdint>
+
+#include "rt/input.h"
+
+namespace rt::term {
+
+// The key a single byte below 0x80 stands for (a typed character, a
+// control key or Ctrl+letter). code 0 means the byte is no key.
+KeyEvent keyForByte(uint8_t b);
+
+// The key of "CSI n ~" (Insert, Delete, PgUp, F5...); 0 when unknown.
+int16_t keyForTilde(int n);
+
+// The key of a CSI or SS3 sequence ending in a letter (arrows, Home, End,
+// F1-F4); 0 when unknown.
+int16_t keyForFinal(uint8_t final);
+
+// The shift bits of the modifier parameter "1;m" (m = 1 + bits).
+int16_t shiftForModifier(int m);
+
+// The shift bits of an SGR mouse button byte.
+int16_t shiftForMouse(int b);
+
+}  // namespace rt::term

@@ -1,0 +1,248 @@
+#include "rt/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "tty_guard.h"
+
+namespace rt::term {
+
+namespace {
+
+// The alternate screen, the cursor hidden, button and drag reports in the
+// SGR form, bracketed paste.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+
+constexpr size_t kReadChunk = 4096;
+
+bool g_terminalExists = false;
+
+termios rawMode(termios t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+bool isSuspendKey(const InputEvent& ev) {
+    const auto* k = std::get_if<KeyEvent>(&ev);
+    return k && k->code == keyA + ('Z' - 'A') && k->shift == shiftCtrl;
+}
+
+}  // namespace
+
+Terminal::Terminal(int inFd, int outFd, Capabilities caps) : inFd_(inFd), outFd_(outFd), presenter_(caps) {
+    if (g_terminalExists) throw std::system_error(EBUSY, std::generic_category(), "the terminal is already in use");
+    if (tcgetattr(inFd_, &saved_) != 0) throw std::system_error(errno, std::generic_category(), "terminal modes");
+    guard::install(inFd_, outFd_, saved_);
+    g_terminalExists = true;
+    querySize();
+    enter();
+}
+
+Terminal::~Terminal() {
+    leave();
+    guard::uninstall();
+    g_terminalExists = false;
+}
+
+void Terminal::enter() {
+    guard::arm();  // before the change, so that a signal in between still restores
+    const termios raw = rawMode(saved_);
+    tcsetattr(inFd_, TCSANOW, &raw);
+    broken_ = false;
+    write(kEnter);
+    invalidate();
+}
+
+void Terminal::leave() { guard::restore(); }
+
+void Terminal::suspend() {
+    leave();
+    guard::stopProcess();
+    enter();
+    querySize();
+    queue(RepaintEvent{});
+}
+
+void Terminal::querySize() {
+    winsize ws{};
+    if (ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows_ = ws.ws_row;
+        columns_ = ws.ws_col;
+    }
+}
+
+void Terminal::write(std::string_view bytes) {
+    while (!bytes.empty() && !broken_) {
+        const ssize_t n = ::write(outFd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{outFd_, POLLOUT, 0};
+            poll(&p, 1, -1);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            broken_ = true;
+        }
+    }
+}
+
+bool Terminal::frameFits() const { return rows_ >= frameRows_ && columns_ >= frameColumns_; }
+
+void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
+    frameRows_ = frame.height();
+    frameColumns_ = frame.width();
+    if (!frameFits()) {
+        if (!noticeShown_) {
+            write(encodeSizeNotice(frameRows_, frameColumns_, rows_, columns_));
+            noticeShown_ = true;
+            shown_.reset();
+            presenter_.forget();
+        }
+        return;
+    }
+    noticeShown_ = false;
+    const std::string bytes = presenter_.encode(shown_ ? &*shown_ : nullptr, frame, cursor);
+    write(bytes);
+    shown_ = frame;
+}
+
+void Terminal::invalidate() {
+    shown_.reset();
+    noticeShown_ = false;
+    presenter_.forget();
+}
+
+void Terminal::queue(const InputEvent& ev) {
+    if (const auto* m = std::get_if<MouseEvent>(&ev)) {
+        if (noticeShown_ || frameRows_ == 0) return;  // nothing on the screen to point at
+        const bool inside = m->row < frameRows_ && m->col < frameColumns_;
+        if (m->action == MouseAction::Drag || m->action == MouseAction::Release) {
+            MouseEvent clamped = *m;
+            clamped.row = std::min(m->row, frameRows_ - 1);
+            clamped.col = std::min(m->col, frameColumns_ - 1);
+            events_.push_back(clamped);
+        } else if (inside) {
+            events_.push_back(ev);
+        }
+        return;
+    }
+    if (!events_.empty()) {
+        // One resize or repaint stands for any number in a row.
+        if (std::holds_alternative<ResizeEvent>(ev) && std::holds_alternative<ResizeEvent>(events_.back())) {
+            events_.back() = ev;
+            return;
+        }
+        if (std::holds_alternative<RepaintEvent>(ev) && std::holds_alternative<RepaintEvent>(events_.back())) return;
+    }
+    events_.push_back(ev);
+}
+
+bool Terminal::readInput() {
+    char buf[kReadChunk];
+    const ssize_t n = ::read(inFd_, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    std::vector<InputEvent> decoded;
+    decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
+    for (const auto& ev : decoded) queue(ev);
+    return true;
+}
+
+void Terminal::handleSignals() {
+    unsigned char sigs[64];
+    ssize_t n;
+    while ((n = ::read(guard::signalPipe(), sigs, sizeof sigs)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            switch (sigs[i]) {
+            case SIGWINCH:
+                querySize();
+                queue(ResizeEvent{rows_, columns_});
+                break;
+            case SIGTSTP:
+                suspend();
+                break;
+            case SIGCONT:
+                // Back from a stop we did not arrange: the shell may have
+                // reset the tty meanwhile.
+                enter();
+                querySize();
+                queue(RepaintEvent{});
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+std::optional<InputEvent> Terminal::waitEvent() {
+    for (;;) {
+        if (!events_.empty()) {
+            const InputEvent ev = events_.front();
+            events_.pop_front();
+            if (isSuspendKey(ev)) {
+                suspend();
+                continue;
+            }
+            return ev;
+        }
+        if (inputEnded_) return std::nullopt;
+        pollfd fds[2] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}};
+        const int ready = poll(fds, 2, decoder_.timeoutMs());
+        if (ready < 0) {
+            if (errno != EINTR) inputEnded_ = true;
+            continue;
+        }
+        if (ready == 0) {
+            std::vector<InputEvent> decoded;
+            decoder_.flushTimeout(decoded);
+            for (const auto& ev : decoded) queue(ev);
+            continue;
+        }
+        if (fds[1].revents & POLLIN) handleSignals();
+        if (fds[0].revents & POLLIN) {
+            if (!readInput()) inputEnded_ = true;
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            inputEnded_ = true;
+        }
+    }
+}
+
+std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
+    if (!isatty(STDIN_FILENO)) {
+        whyNot = "standard input is not a terminal";
+        return nullptr;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        whyNot = "standard output is not a terminal";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    if (term && std::string_view(term) == "dumb") {
+        whyNot = "this terminal (TERM=dumb) cannot place the cursor";
+        return nullptr;
+    }
+    try {
+        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, capabilitiesFromEnvironment());
+    } catch (const std::system_error& e) {
+        whyNot = e.what();
+        return nullptr;
+    }
+}
+
+void emergencyRestore() noexcept { guard::restore(); }
+
+}  // namespace rt::term

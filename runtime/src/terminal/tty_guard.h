@@ -1,0 +1,32 @@
+// The process-wide side of taking over a tty: what to restore, the signal
+// handlers, and the pipe through which signals reach the event loop. All
+// the restoring here is async-signal-safe.
+#pragma once
+
+#include <termios.h>
+
+namespace rt::term::guard {
+
+// Records the tty and installs the handlers: SIGTERM, SIGHUP, SIGINT and
+// SIGQUIT restore the tty and end the process with 128 + the signal; a
+// crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) restores it and goes on
+// to the handler that was there before; SIGWINCH, SIGTSTP and SIGCONT are
+// written to the pipe. Also hooks std::terminate and exit. Throws
+// std::system_error when the pipe cannot be made.
+void install(int inFd, int outFd, const termios& saved);
+// Puts the previous handlers back (the tty itself is restored by restore()).
+void uninstall();
+
+// The read end of the signal pipe: one byte per signal, the signal number.
+int signalPipe();
+
+// From now on every way out restores the tty.
+void arm();
+// Restores the tty if armed (leaving raw mode, the alternate screen, mouse
+// reporting and bracketed paste) and disarms; true when it did.
+bool restore() noexcept;
+
+// Stops the process as the default SIGTSTP action does; returns after SIGCONT.
+void stopProcess();
+
+}  // namespace rt::term::guard

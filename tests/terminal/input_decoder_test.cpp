@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "event_text.h"
+#include "rt/terminal_input.h"
+
+namespace {
+
+using namespace rt;
+using rt::term::InputDecoder;
+using testing_support::describe;
+
+KeyEvent key(int code, int shift = 0, char ch = 0) {
+    return KeyEvent{static_cast<int16_t>(code), static_cast<int16_t>(shift), static_cast<uint8_t>(ch)};
+}
+MouseEvent mouse(MouseAction a, MouseButton b, int row, int col, int shift = 0) {
+    return MouseEvent{a, b, row, col, static_cast<int16_t>(shift)};
+}
+
+// Feeds the pieces one after another, then lets the escape wait run out,
+// as the terminal loop does when no more bytes come.
+std::vector<InputEvent> decode(const std::vector<std::string_view>& pieces) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    for (auto p : pieces) d.feed(p, out);
+    if (d.hasPending()) d.flushTimeout(out);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<InputEvent> events;
+};
+
+const int S = shiftShift, C = shiftCtrl, A = shiftAlt;
+using MA = MouseAction;
+using MB = MouseButton;
+
+const std::vector<Case> kCases = {
+    {"lower-case letter", "a", {key(keyA, 0, 'a')}},
+    {"capital letter", "Q", {key(keyA + 16, S, 'Q')}},
+    {"digit and its shifted sign", "1!", {key(key0 + 1, 0, '1'), key(key0 + 1, S, '!')}},
+    {"space", " ", {key(keySpace, 0, ' ')}},
+    {"punctuation", ";", {key(186, 0, ';')}},
+    {"enter, tab, backspace", "\r\t\x7f\b", {key(keyEnter), key(keyTab), key(keyBackspace), key(keyBackspace)}},
+    {"Ctrl+C, Ctrl+L, Ctrl+Z", "\x03\x0c\x1a", {key('C', C), key('L', C), key('Z', C)}},
+    {"lone Esc after the wait", "\x1b", {key(keyEscape)}},
+    {"two Esc", "\x1b\x1b", {key(keyEscape), key(keyEscape)}},
+    {"arrows, CSI form", "\x1b[A\x1b[B\x1b[C\x1b[D", {key(keyUp), key(keyDown), key(keyRight), key(keyLeft)}},
+    {"arrows, SS3 form", "\x1bOA\x1bOD", {key(keyUp), key(keyLeft)}},
+    {"modified arrows", "\x1b[1;2A\x1b[1;5C\x1b[1;3D\x1b[1;6B",
+     {key(keyUp, S), key(keyRight, C), key(keyLeft, A), key(keyDown, S | C)}},
+    {"Home and End in three forms", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+     {key(keyHome), key(keyEnd), key(keyHome), key(keyEnd), key(keyHome), key(keyEnd), key(keyHome), key(keyEnd)}},
+    {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[3;5~\x1b[5;2~",
+     {key(keyInsert), key(keyDelete), key(keyPageUp), key(keyPageDown), key(keyDelete, C), key(keyPageUp, S)}},
+    {"F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {key(keyF1), key(keyF1 + 1), key(keyF1 + 2), key(keyF1 + 3)}},
+    {"modified F1-F4", "\x1b[1;2P\x1b[1;3S\x1bO5R", {key(keyF1, S), key(keyF4, A), key(keyF1 + 2, C)}},
+    {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     {key(keyF1 + 4), key(keyF1 + 5), key(keyF1 + 6), key(keyF1 + 7), key(keyF1 + 8), key(keyF1 + 9),
+      key(keyF1 + 10), key(keyF1 + 11)}},
+    {"Ctrl+F4, Alt+F4", "\x1b[1;5S\x1b[1;3S", {key(keyF4, C), key(keyF4, A)}},
+    {"the Linux console's F1", "\x1b[[A", {key(keyF1)}},
+    {"Shift+Tab", "\x1b[Z", {key(keyTab, S)}},
+    {"Alt+letter", "\x1bx\x1bX", {key('X', A), key('X', S | A)}},
+    {"Alt+Enter, Alt+Backspace", "\x1b\r\x1b\x7f", {key(keyEnter, A), key(keyBackspace, A)}},
+    {"Alt+[ when nothing follows", "\x1b[", {key(219, A)}},
+    {"Alt+Shift+O when nothing follows", "\x1bO", {key('O', S | A)}},
+    {"UTF-8 characters on the code page", "\xc3\xa9\xe2\x96\x91", {key(0, 0, '\x82'), key(0, 0, '\xb0')}},
+    {"UTF-8 off the code page is dropped", "\xe2\x82\xacz", {key('Z', 0, 'z')}},
+    {"stray UTF-8 bytes are dropped", "\x80\xbf\xffz", {key('Z', 0, 'z')}},
+    {"mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5m",
+     {mouse(MA::Press, MB::Left, 4, 9), mouse(MA::Release, MB::Left, 4, 9)}},
+    {"mouse drag, right button, move", "\x1b[<32;11;5M\x1b[<2;1;1M\x1b[<35;80;25M",
+     {mouse(MA::Drag, MB::Left, 4, 10), mouse(MA::Press, MB::Right, 0, 0), mouse(MA::Move, MB::None, 24, 79)}},
+    {"mouse wheel", "\x1b[<64;3;4M\x1b[<65;3;4M",
+     {mouse(MA::WheelUp, MB::None, 3, 2), mouse(MA::WheelDown, MB::None, 3, 2)}},
+    {"mouse with modifiers", "\x1b[<20;3;4M\x1b[<8;1;1M",
+     {mouse(MA::Press, MB::Left, 3, 2, S | C), mouse(MA::Press, MB::Left, 0, 0, A)}},
+    {"mouse report of the old kind", "\x1b[M !!\x1b[M#!!", {mouse(MA::Press, MB::Left, 0, 0), mouse(MA::Release, MB::None, 0, 0)}},
+    {"pasted text is not taken as keys", "\x1b[200~ok\r\x03\x1b[A\x1b[201~x", {key('X', 0, 'x')}},
+    {"unknown sequences are dropped whole",
+     "\x1b[?1;2c\x1b[12;40R\x1b[99~\x1b[>0;276;0c\x1b[1;2;3A\x1b[<0;10M\x1b[<66;1;1M\x1b[<0;0;0M\x1b[I\x1bOx\x1b[ Aq",
+     {key('Q', 0, 'q')}},
+    {"keys around a sequence", "ab\x1b[Ac", {key('A', 0, 'a'), key('B', 0, 'b'), key(keyUp), key('C', 0, 'c')}},
+    {"a control byte breaks a sequence off and counts", "\x1b[1;\x03", {key('C', C)}},
+};
+
+TEST(InputDecoder, DecodesEveryCaseWholeSplitAnywhereAndByteByByte) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view all = c.bytes;
+        EXPECT_EQ(describe(decode({all})), describe(c.events));
+        for (size_t cut = 1; cut < all.size(); ++cut)
+            EXPECT_EQ(describe(decode({all.substr(0, cut), all.substr(cut)})), describe(c.events)) << "cut at " << cut;
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < all.size(); ++i) bytes.push_back(all.substr(i, 1));
+        EXPECT_EQ(describe(decode(bytes)), describe(c.events)) << "byte by byte";
+    }
+}
+
+TEST(InputDecoder, WaitsOnlyWhileSomethingIsPending) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    EXPECT_EQ(d.timeoutMs(), -1);
+    d.feed("\x1b", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs);
+    EXPECT_TRUE(out.empty());
+    d.feed("[1;5", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs);
+    // The rest of a cut-off sequence never came: it is dropped, not typed.
+    d.flushTimeout(out);
+    EXPECT_TRUE(out.empty()) << describe(out);
+    EXPECT_EQ(d.timeoutMs(), -1);
+    d.feed("C", out);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('C', S, 'C')}));
+}
+
+TEST(InputDecoder, APasteWithoutItsEndStopsSwallowingKeysAfterTheWait) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    d.feed("\x1b[200~some text", out);
+    EXPECT_TRUE(d.inPaste());
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kPasteWaitMs);
+    d.flushTimeout(out);
+    d.feed("\x03", out);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('C', C)}));
+}
+
+TEST(InputDecoder, AFloodStaysBounded) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    // An endless sequence is skipped to its end without being kept.
+    d.feed("\x1b[", out);
+    for (int i = 0; i < 10000; ++i) {
+        d.feed("1;2;3;4;5;6;7;8;9;", out);
+        ASSERT_LE(d.pendingBytes(), InputDecoder::kMaxSequence);
+    }
+    d.feed("Az", out);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('Z', 0, 'z')}));
+
+    // A large paste yields nothing and keeps nothing.
+    out.clear();
+    d.feed("\x1b[200~", out);
+    const std::string text(1 << 20, 'x');
+    d.feed(text, out);
+    d.feed("\x1b[201~", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(d.pendingBytes(), 0u);
+
+    // Random bytes, in random pieces: never more kept than one sequence,
+    // and every mouse event on a real cell.
+    std::mt19937 rng(7);
+    std::string noise(1 << 16, '\0');
+    for (auto& ch : noise) ch = static_cast<char>(rng() % 4 == 0 ? '\x1b' : rng());
+    for (size_t at = 0; at < noise.size();) {
+        const size_t n = std::min<size_t>(1 + rng() % 40, noise.size() - at);
+        out.clear();
+        d.feed(std::string_view(noise).substr(at, n), out);
+        if (rng() % 8 == 0) d.flushTimeout(out);
+        at += n;
+        ASSERT_LE(d.pendingBytes(), InputDecoder::kMaxSequence);
+        for (const auto& ev : out)
+            if (const auto* m = std::get_if<MouseEvent>(&ev)) {
+                ASSERT_TRUE(m->row >= 0 && m->col >= 0);
+            }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "rt/cp437.h"
+#include "rt/terminal_output.h"
+#include "support/vt_model.h"
+
+namespace {
+
+using namespace rt;
+using rt::term::Capabilities;
+using rt::term::ColourMode;
+using rt::term::Presenter;
+using testing_support::compareWithFrame;
+using testing_support::VtModel;
+
+const CursorState kNoCursor{};
+
+// A screen like the program's: a patterned desktop, a window with a frame,
+// a title bar, text in a few colours.
+TextScreen desktopFrame(int rows = 25) {
+    TextScreen s(kScreenColumns, rows);
+    s.fill(0, 0, rows, kScreenColumns, cp437::kLightShade, makeAttr(7, 1));
+    s.fill(5, 20, 12, 40, ' ', makeAttr(0, 7));
+    s.fill(5, 20, 1, 40, ' ', makeAttr(15, 0));
+    s.putText(5, 34, "Huebench", makeAttr(15, 0));
+    s.put(6, 20, cp437::kTopLeft, makeAttr(0, 7));
+    s.fill(6, 21, 1, 38, cp437::kHorizontal, makeAttr(0, 7));
+    s.putText(8, 24, "Screen element:", makeAttr(0, 7));
+    s.put(8, 24, 'S', makeAttr(15, 7));
+    for (int c = 0; c < 16; ++c) s.fill(12, 22 + 2 * c, 2, 2, ' ', makeAttr(0, c));
+    return s;
+}
+
+}  // namespace
+
+namespace rt::term {
+// Names the terminal kinds in test names and failure messages.
+std::string describeCaps(const Capabilities& caps) {
+    const char* names[] = {"16 colours", "256 colours", "24-bit colour"};
+    return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
+           (caps.syncOutput ? "" : ", no sync");
+}
+void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
+}  // namespace rt::term
+
+namespace {
+
+class PresenterModes : public ::testing::TestWithParam<Capabilities> {};
+
+TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
+    Presenter p(GetParam());
+    const TextScreen frame = desktopFrame();
+    VtModel vt(30, 100);
+    vt.scribble();
+    vt.feed(p.encode(nullptr, frame, kNoCursor));
+    EXPECT_EQ(compareWithFrame(vt, frame, GetParam().colour), "");
+    for (int r = 0; r < vt.rows(); ++r)
+        for (int c = 0; c < vt.columns(); ++c)
+            if (!frame.contains(r, c)) {
+                ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+            }
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    EXPECT_FALSE(vt.privateMode(2026));
+    EXPECT_FALSE(vt.cursorVisible());
+}
+
+TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
+    Presenter p(GetParam());
+    std::mt19937 rng(11);
+    TextScreen shown = desktopFrame();
+    VtModel vt(25, 80);
+    vt.feed(p.encode(nullptr, shown, kNoCursor));
+    for (int step = 0; step < 300; ++step) {
+        TextScreen next = shown;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const int r = static_cast<int>(rng() % 25), c = static_cast<int>(rng() % 80);
+            const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % 50);
+            const auto attr = static_cast<uint8_t>(rng());
+            const auto ch = static_cast<uint8_t>(rng() % 3 == 0 ? cp437::kLightShade : rng());
+            if (rng() % 2) next.fill(r, c, h, w, ch, attr);
+            else next.put(r, c, ch, attr);
+        }
+        CursorState cursor;
+        if (rng() % 3 == 0) cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80)};
+        vt.feed(p.encode(&shown, next, cursor));
+        ASSERT_EQ(compareWithFrame(vt, next, GetParam().colour), "") << "step " << step;
+        ASSERT_EQ(vt.cursorVisible(), cursor.visible) << "step " << step;
+        if (cursor.visible) {
+            ASSERT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(cursor.row, cursor.col));
+        }
+        ASSERT_TRUE(vt.unknown().empty()) << vt.unknown().front() << " at step " << step;
+        ASSERT_FALSE(vt.privateMode(2026));
+        shown = next;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterModes,
+                         ::testing::Values(Capabilities{ColourMode::Ansi16, false, true},
+                                           Capabilities{ColourMode::Palette256, true, true},
+                                           Capabilities{ColourMode::TrueColour, false, false},
+                                           Capabilities{ColourMode::TrueColour, true, true}),
+                         [](const auto& p) {
+                             std::string n = term::describeCaps(p.param);
+                             for (auto& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(Presenter, WritesNothingWhenNothingChanged) {
+    Presenter p(Capabilities{ColourMode::TrueColour, true, true});
+    const TextScreen frame = desktopFrame();
+    p.encode(nullptr, frame, CursorState{true, 3, 4});
+    EXPECT_EQ(p.encode(&frame, frame, CursorState{true, 3, 4}), "");
+    p.encode(&frame, frame, kNoCursor);
+    EXPECT_EQ(p.encode(&frame, frame, kNoCursor), "");
+}
+
+TEST(Presenter, AnAccessKeyChangingColourCostsAFewDozenBytes) {
+    for (auto mode : {ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
+        Presenter p(Capabilities{mode, true, true});
+        const TextScreen before = desktopFrame();
+        p.encode(nullptr, before, kNoCursor);
+        TextScreen after = before;
+        after.setAttr(8, 24, makeAttr(14, 7));
+        const std::string bytes = p.encode(&before, after, kNoCursor);
+        // Synchronized update, one move, one colour change, one character.
+        EXPECT_LT(bytes.size(), 64u) << static_cast<int>(mode);
+    }
+}
+
+TEST(Presenter, SendsOnlyTheColourThatChanged) {
+    Presenter p(Capabilities{ColourMode::Ansi16, false, false});
+    TextScreen before(80, 25);
+    before.fill(0, 0, 25, 80, ' ', makeAttr(0, 7));
+    p.encode(nullptr, before, kNoCursor);
+    TextScreen after = before;
+    after.put(10, 10, 'a', makeAttr(4, 7));  // only the text colour differs from the repaint's last cell
+    after.put(10, 11, 'b', makeAttr(4, 1));  // then only the background
+    after.put(10, 12, 'c', makeAttr(9, 1));  // then only the text colour again
+    EXPECT_EQ(p.encode(&before, after, kNoCursor), "\x1b[11;11H\x1b[31ma\x1b[44mb\x1b[94mc");
+}
+
+TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
+    TextScreen before(80, 25), after(80, 25);
+    after.fill(3, 0, 1, 80, cp437::kMediumShade, makeAttr(7, 0));
+    for (bool repeat : {true, false}) {
+        Presenter p(Capabilities{ColourMode::Ansi16, repeat, false});
+        VtModel vt(25, 80);
+        vt.feed(p.encode(nullptr, before, kNoCursor));
+        const std::string bytes = p.encode(&before, after, kNoCursor);
+        vt.feed(bytes);
+        EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Ansi16), "");
+        EXPECT_EQ(vt.repeatsUsed() > 0, repeat);
+        if (repeat) {
+            EXPECT_LT(bytes.size(), 20u);
+        }
+    }
+}
+
+TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
+    TextScreen s(80, 25);
+    const uint8_t codes[] = {1, 2, 3, 24, 31, 127, 176, 177, 178, 196, 201, 219, 254};
+    for (size_t i = 0; i < std::size(codes); ++i) s.put(0, static_cast<int>(i), codes[i], 0x07);
+    Presenter p(Capabilities{});
+    VtModel vt(25, 80);
+    vt.feed(p.encode(nullptr, s, kNoCursor));
+    EXPECT_EQ(vt.rowText(0).substr(0, 39), "☺☻♥↑▼⌂░▒▓─╔█■");
+}
+
+TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {
+    Presenter p(Capabilities{ColourMode::Ansi16, false, true});
+    const TextScreen frame = desktopFrame();
+    VtModel vt(25, 80);
+    vt.feed(p.encode(nullptr, frame, CursorState{true, 7, 30}));
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 30));
+    vt.feed(p.encode(&frame, frame, CursorState{true, 7, 31}));
+    EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 31));
+    vt.feed(p.encode(&frame, frame, CursorState{true, 99, 0}));  // off the screen
+    EXPECT_FALSE(vt.cursorVisible());
+}
+
+TEST(Presenter, AfterForgettingItRestatesColoursAndPosition) {
+    Presenter p(Capabilities{ColourMode::TrueColour, false, true});
+    TextScreen before(80, 25);
+    VtModel vt(25, 80);
+    vt.feed(p.encode(nullptr, before, kNoCursor));
+    TextScreen after = before;
+    after.put(2, 2, 'x', 0x07);
+    p.forget();
+    vt.feed("\x1b[5;5H\x1b[31m");  // someone else moved and recoloured
+    vt.feed(p.encode(&before, after, kNoCursor));
+    EXPECT_EQ(compareWithFrame(vt, after, ColourMode::TrueColour), "");
+}
+
+TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
+    struct Row {
+        int colour;
+        const char* ansi16Fore;
+        const char* ansi16Back;
+        const char* palette;
+        const char* rgb;
+    };
+    const Row rows[] = {
+        {0, "30", "40", "38;5;16", "38;2;0;0;0"},
+        {1, "34", "44", "38;5;124", "38;2;0;0;170"},
+        {4, "31", "41", "38;5;124", "38;2;170;0;0"},
+        {6, "33", "43", "38;5;130", "38;2;170;85;0"},
+        {7, "37", "47", "38;5;248", "38;2;170;170;170"},
+        {8, "90", "100", "38;5;240", "38;2;85;85;85"},
+        {9, "94", "104", "38;5;63", "38;2;85;85;255"},
+        {14, "93", "103", "38;5;227", "38;2;255;255;85"},
+        {15, "97", "107", "38;5;231", "38;2;255;255;255"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.colour);
+        EXPECT_EQ(term::sgrColour(r.colour, false, ColourMode::Ansi16), r.ansi16Fore);
+        EXPECT_EQ(term::sgrColour(r.colour, true, ColourMode::Ansi16), r.ansi16Back);
+        if (r.colour != 1) {
+            EXPECT_EQ(term::sgrColour(r.colour, false, ColourMode::Palette256), r.palette);
+        }
+        EXPECT_EQ(term::sgrColour(r.colour, false, ColourMode::TrueColour), r.rgb);
+    }
+    EXPECT_EQ(term::sgrColour(6, true, ColourMode::TrueColour), "48;2;170;85;0");
+}
+
+TEST(Capabilities, FollowTermAndColorterm) {
+    struct Row {
+        const char* term;
+        const char* colorterm;
+        Capabilities caps;
+    };
+    const Row rows[] = {
+        {"xterm", "", {ColourMode::Ansi16, false, true}},
+        {"xterm-256color", "", {ColourMode::Palette256, false, true}},
+        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
+        {"xterm", "24bit", {ColourMode::TrueColour, false, true}},
+        {"tmux-256color", "", {ColourMode::Palette256, true, true}},
+        {"screen-256color", "", {ColourMode::Palette256, false, true}},
+        {"foot", "truecolor", {ColourMode::TrueColour, true, true}},
+        {"linux", "", {ColourMode::Ansi16, false, true}},
+        {"", "", {ColourMode::Ansi16, false, true}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm), r.caps) << r.term << " / " << r.colorterm;
+}
+
+TEST(SizeNotice, SaysWhatSizeIsNeededAndFitsTheSmallTerminal) {
+    for (auto [rows, cols] : {std::pair(20, 70), std::pair(4, 30), std::pair(1, 10)}) {
+        VtModel vt(rows, cols);
+        vt.scribble();
+        vt.feed(term::encodeSizeNotice(25, 80, rows, cols));
+        std::string text;
+        for (int r = 0; r < rows; ++r) text += vt.rowText(r) + " ";
+        EXPECT_EQ(text.find('#'), std::string::npos) << "all of the old screen is cleared";
+        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+        if (rows == 20) {  // the others are too small for the whole sentence
+            std::string words;
+            for (char ch : text)
+                if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+            EXPECT_NE(words.find("at least 80 columns and 25 rows"), std::string::npos) << words;
+        }
+    }
+}
+
+}  // namespace
