@@ -171,11 +171,13 @@ TEST_P(CloseWithEdits, AsksAndDoesWhatTheAnswerSays) {
         EXPECT_TRUE(showsMessage(*s, kQuestion)) << "asked again\n" << s->dump();
         break;
     }
-    if (s->finished()) EXPECT_EQ(s->exitCode(), 0);
+    if (s->finished()) {
+        EXPECT_EQ(s->exitCode(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseWithEdits, ::testing::Values(Answer::Yes, Answer::No, Answer::Cancel),
-                         [](const auto& info) { return std::string(name(info.param)); });
+                         [](const ::testing::TestParamInfo<Answer>& p) { return std::string(name(p.param)); });
 
 // A read-only settings file cannot be replaced: the save fails at once.
 class OkCannotSave : public ::testing::TestWithParam<Answer> {};
@@ -211,12 +213,14 @@ TEST_P(OkCannotSave, ShowsTheErrorThenAsks) {
         EXPECT_EQ(appearanceOf(*s)[rt::DesktopBack], 3) << "the edits stay in force";
         break;
     }
-    if (s->finished()) EXPECT_EQ(s->exitCode(), 0);
+    if (s->finished()) {
+        EXPECT_EQ(s->exitCode(), 0);
+    }
     EXPECT_EQ(readFile("Huebench.INI"), kSavedFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, OkCannotSave, ::testing::Values(Answer::Yes, Answer::No, Answer::Cancel),
-                         [](const auto& info) { return std::string(name(info.param)); });
+                         [](const ::testing::TestParamInfo<Answer>& p) { return std::string(name(p.param)); });
 
 // The save fails only as the file is put in place (its last step): that is
 // a failed save too, so the edits still count as unsaved.

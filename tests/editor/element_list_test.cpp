@@ -37,7 +37,9 @@ TEST_P(ElementList, ShowsTheElementsColoursAndMarksThem) {
     EXPECT_EQ(s->cell(sample.top + 1, sample.left + 1).attr, sampleBack * 16 + c.fore) << c.text << "\n" << s->dump();
     EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picFColor", c.fore))) << c.text << "\n" << s->dump();
     EXPECT_EQ(shows(*s, "BackColor"), c.back >= 0) << c.text << "\n" << s->dump();
-    if (c.back >= 0) EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picBColor", c.back))) << c.text << "\n" << s->dump();
+    if (c.back >= 0) {
+        EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picBColor", c.back))) << c.text << "\n" << s->dump();
+    }
 
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_EQ(m.lstColorElement.entry(c.entry), c.text);
@@ -48,7 +50,9 @@ TEST_P(ElementList, ShowsTheElementsColoursAndMarksThem) {
             EXPECT_EQ(m.picFColor[static_cast<size_t>(k)]->tabStop(), k == m.ForeSwatch) << c.text << " " << k;
             EXPECT_EQ(m.picBColor[static_cast<size_t>(k)]->tabStop(), k == m.BackSwatch) << c.text << " " << k;
             const auto& image = m.picFColor[static_cast<size_t>(k)]->image();
-            if (k != m.ForeSwatch && !image.empty()) EXPECT_EQ(image.front().ch, ' ') << c.text << " " << k;
+            if (k != m.ForeSwatch && !image.empty()) {
+                EXPECT_EQ(image.front().ch, ' ') << c.text << " " << k;
+            }
         }
         EXPECT_EQ(m.SettingsChanged, 0) << "choosing changes nothing";
     });

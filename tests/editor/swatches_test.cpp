@@ -42,8 +42,9 @@ TEST_P(SwatchRing, ArrowKeysMoveTheMarkAndTheDesktopFollows) {
     const uint8_t attr = s->cell(kDesktopRow, kDesktopCol).attr;
     EXPECT_EQ(c.back ? attr >> 4 : attr & 15, c.expected) << describe(c) << "\n" << s->dump();
     EXPECT_TRUE(swatchMarked(*s, controlRect(*s, array, c.expected))) << describe(c) << "\n" << s->dump();
-    if (c.expected != c.start)
+    if (c.expected != c.start) {
         EXPECT_FALSE(swatchMarked(*s, controlRect(*s, array, c.start))) << describe(c) << "\n" << s->dump();
+    }
     EXPECT_EQ(focusedName(*s), std::string(array) + "(" + std::to_string(c.expected) + ")") << describe(c);
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_EQ(c.back ? m.BackSwatch : m.ForeSwatch, c.expected) << describe(c);
