@@ -1,5 +1,7 @@
 // The statements a program uses on the bare text screen while its forms are
 // hidden. Rows and columns are counted from 1 at this interface.
+#include <algorithm>
+
 #include "rt/error.h"
 #include "rt/runtime.h"
 

@@ -116,10 +116,9 @@ TEST_F(TextStatements, SetCursorKeepsAnOmittedPartAndRefusesCellsOffTheScreen) {
     EXPECT_EQ(cursor(), std::make_pair(4, 2));
     runtime.setCursor(7, std::nullopt);
     EXPECT_EQ(cursor(), std::make_pair(6, 2));
-    for (auto [row, col] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 1}}) {
-        EXPECT_EQ(errorOf([&] { runtime.setCursor(static_cast<int16_t>(row), static_cast<int16_t>(col)); }),
-                  rt::errIllegalFunctionCall)
-            << row << "," << col;
+    for (const std::pair<int16_t, int16_t>& off : {std::pair<int16_t, int16_t>{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 1}}) {
+        EXPECT_EQ(errorOf([&] { runtime.setCursor(off.first, off.second); }), rt::errIllegalFunctionCall)
+            << off.first << "," << off.second;
         EXPECT_EQ(cursor(), std::make_pair(6, 2));
     }
 }
