@@ -9,7 +9,7 @@ namespace editor {
 
 int16_t Huebench::selectedElement() const {
     const int16_t i = lstColorElement.selectedIndex();
-    if (i < 0 || i >= kElementCount) rt::raiseError(kSubscriptOutOfRange);
+    if (i < 0 || i >= kElementCount) rt::raiseError(rt::errSubscriptOutOfRange);
     return ElementIndex[i];
 }
 

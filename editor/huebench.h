@@ -10,9 +10,6 @@
 
 namespace editor {
 
-// Raised for a swatch or list entry number the program has no element for.
-inline constexpr int kSubscriptOutOfRange = 9;
-
 class Huebench {
 public:
     // Finds the controls of the loaded form by their design names.

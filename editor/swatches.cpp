@@ -17,7 +17,7 @@ constexpr char kMarkBottom[] = "\xC0\xD9";
 }  // namespace
 
 rt::PictureBox& Huebench::swatch(Layer layer, int16_t number) {
-    if (number < 0 || number >= kSwatchCount) rt::raiseError(kSubscriptOutOfRange);
+    if (number < 0 || number >= kSwatchCount) rt::raiseError(rt::errSubscriptOutOfRange);
     auto& array = layer == Layer::Fore ? picFColor : picBColor;
     return *array[static_cast<size_t>(number)];
 }

@@ -11,6 +11,7 @@ struct ErrorEntry {
 constexpr ErrorEntry kErrors[] = {
     {errIllegalFunctionCall, "Illegal function call"},
     {errOverflow, "Overflow"},
+    {errSubscriptOutOfRange, "Subscript out of range"},
     {errBadFileNameOrNumber, "Bad file name or number"},
     {errFileNotFound, "File not found"},
     {errDiskFull, "Disk full"},

@@ -11,6 +11,7 @@ namespace rt {
 enum ErrorNumber : int {
     errIllegalFunctionCall = 5,
     errOverflow = 6,
+    errSubscriptOutOfRange = 9,
     errBadFileNameOrNumber = 52,
     errFileNotFound = 53,
     errDiskFull = 61,
