@@ -122,10 +122,12 @@ TEST(MessageBox, ShowsTheButtonsOfItsSet) {
             EXPECT_NE(found, std::string::npos) << caption << "\n" << p.s->dump();
             at = found == std::string::npos ? at : found;
         }
-        for (const char* other : {"Abort", "Retry", "Ignore", "Yes", "Cancel", "OK"})
-            if (std::find_if(captions.begin(), captions.end(), [&](const char* c) { return std::string(c) == other; }) ==
-                captions.end())
+        for (const std::string other : {"Abort", "Retry", "Ignore", "Yes", "Cancel", "OK"}) {
+            const bool inSet = std::any_of(captions.begin(), captions.end(), [&](const char* c) { return c == other; });
+            if (!inSet) {
                 EXPECT_EQ(row.find(other), std::string::npos) << other;
+            }
+        }
     }
 }
 
