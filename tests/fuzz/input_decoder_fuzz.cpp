@@ -1,0 +1,64 @@
+// The input decoder against arbitrary bytes: no crash, no leak, nothing kept
+// beyond one sequence, and the same events however the bytes are split.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "rt/terminal_input.h"
+
+// Compiled in here rather than taken from the runtime library, so that the
+// fuzzer's coverage instrumentation sees the decoder's branches.
+#include "../../runtime/src/terminal/input_decoder.cpp"
+#include "../../runtime/src/terminal/key_tables.cpp"
+
+using rt::InputEvent;
+using rt::term::InputDecoder;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void checkEvents(const std::vector<InputEvent>& events) {
+    for (const auto& ev : events)
+        if (const auto* m = std::get_if<rt::MouseEvent>(&ev)) check(m->row >= 0 && m->col >= 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const unsigned pattern = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    InputDecoder whole;
+    std::vector<InputEvent> wholeEvents;
+    whole.feed(bytes, wholeEvents);
+    check(whole.pendingBytes() <= InputDecoder::kMaxSequence);
+
+    // Reads that end anywhere give the same events.
+    InputDecoder pieces;
+    std::vector<InputEvent> pieceEvents;
+    for (size_t at = 0, step = 0; at < bytes.size(); ++step) {
+        const size_t n = 1 + ((pattern >> (step % 4)) + step) % 7;
+        pieces.feed(bytes.substr(at, n), pieceEvents);
+        check(pieces.pendingBytes() <= InputDecoder::kMaxSequence);
+        at += n;
+    }
+    check(pieceEvents == wholeEvents);
+    checkEvents(wholeEvents);
+
+    // With the escape wait running out now and then.
+    InputDecoder waits;
+    std::vector<InputEvent> waitEvents;
+    for (size_t at = 0; at < bytes.size(); at += 1 + pattern % 5) {
+        waits.feed(bytes.substr(at, 1 + pattern % 5), waitEvents);
+        if (waits.hasPending() && (at & 3) == 0) waits.flushTimeout(waitEvents);
+        check(waits.pendingBytes() <= InputDecoder::kMaxSequence);
+    }
+    checkEvents(waitEvents);
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+
+#include "event_text.h"
+#include "pty.h"
+#include "rt/terminal.h"
+#include "support/vt_model.h"
+
+namespace {
+
+using namespace rt;
+using rt::term::Capabilities;
+using rt::term::ColourMode;
+using rt::term::Terminal;
+using testing_support::Child;
+using testing_support::describe;
+using testing_support::Pty;
+using testing_support::VtModel;
+
+const Capabilities kCaps{ColourMode::Ansi16, false, true};
+const std::string kLeftAltScreen = "\x1b[?1049l";
+const std::string kEnteredModes = "\x1b[?2004h";
+
+TextScreen sampleFrame(int rows = 25) {
+    TextScreen s(kScreenColumns, rows);
+    s.fill(0, 0, rows, kScreenColumns, 176, makeAttr(7, 1));
+    s.putText(3, 10, "Huebench", makeAttr(15, 0));
+    return s;
+}
+
+std::string eventText(Terminal& t) {
+    auto ev = t.waitEvent();
+    return ev ? describe(*ev) : "end of input";
+}
+
+// The modes a model of the terminal is left in: every one we set is off again.
+void expectAllModesRestored(const std::string& output) {
+    VtModel vt(25, 80);
+    vt.feed(output);
+    for (int mode : {1049, 1000, 1002, 1006, 2004, 2026}) EXPECT_FALSE(vt.privateMode(mode)) << mode;
+    EXPECT_TRUE(vt.cursorVisible());
+}
+
+TEST(Terminal, TakesOverTheTtyAndGivesItBackAsItWas) {
+    Pty pty(25, 80);
+    const termios before = pty.modes();
+    ASSERT_FALSE(testing_support::isRaw(before));
+    {
+        Terminal t(pty.slave(), pty.slave(), kCaps);
+        EXPECT_TRUE(testing_support::isRaw(pty.modes()));
+        VtModel vt(25, 80);
+        vt.feed(pty.readUntilContains(kEnteredModes));
+        for (int mode : {1049, 1000, 1002, 1006, 2004}) EXPECT_TRUE(vt.privateMode(mode)) << mode;
+        EXPECT_FALSE(vt.cursorVisible());
+        EXPECT_EQ(t.availableRows(), 25);
+        EXPECT_EQ(t.availableColumns(), 80);
+    }
+    EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+    expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
+}
+
+TEST(Terminal, DeliversKeysAndMouseAndTheLoneEscape) {
+    Pty pty(25, 80);
+    Terminal t(pty.slave(), pty.slave(), kCaps);
+    t.present(sampleFrame(), CursorState{});
+    pty.type("\x1b[1;5A\x03");
+    EXPECT_EQ(eventText(t), describe(KeyEvent{keyUp, shiftCtrl, 0}));
+    EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 2, shiftCtrl, 0}));
+    pty.type("\x1b");  // nothing follows: Esc once the short wait is over
+    EXPECT_EQ(eventText(t), describe(KeyEvent{keyEscape, 0, 0}));
+    // A press beyond the text screen points at nothing and is dropped; a
+    // drag there is kept on the screen's edge.
+    pty.type("\x1b[<0;5;3M\x1b[<0;95;3M\x1b[<32;95;30Mx");
+    EXPECT_EQ(eventText(t), describe(MouseEvent{MouseAction::Press, MouseButton::Left, 2, 4, 0}));
+    EXPECT_EQ(eventText(t), describe(MouseEvent{MouseAction::Drag, MouseButton::Left, 24, 79, 0}));
+    EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 23, 0, 'x'}));
+}
+
+TEST(Terminal, ShowsTheFrameTopLeftOrTheSizeNoticeAndFollowsResizes) {
+    Pty pty(20, 70);
+    Terminal t(pty.slave(), pty.slave(), kCaps);
+    const TextScreen frame = sampleFrame();
+    t.present(frame, CursorState{});
+    {
+        VtModel vt(20, 70);
+        vt.feed(pty.readUntilContains("Enlarge"));
+        std::string all;
+        for (int r = 0; r < 20; ++r) all += vt.rowText(r);
+        EXPECT_NE(all.find("80 columns"), std::string::npos) << all;
+    }
+    // Nothing to point at while the notice is up; keys still go through.
+    pty.type("\x1b[<0;5;3My");
+    EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 24, 0, 'y'}));
+
+    pty.resize(30, 100);
+    raise(SIGWINCH);  // the pty is not this process's terminal, so say it ourselves
+    EXPECT_EQ(eventText(t), describe(ResizeEvent{30, 100}));
+    EXPECT_EQ(t.availableRows(), 30);
+    t.invalidate();
+    t.present(frame, CursorState{});
+    const std::string out = pty.readUntil([](const std::string& s) {
+        return s.rfind("\x1b[?2026l") != std::string::npos && s.rfind("\x1b[?2026l") > s.rfind("Enlarge");
+    });
+    VtModel vt(30, 100);
+    vt.feed(out);
+    EXPECT_EQ(testing_support::compareWithFrame(vt, frame, ColourMode::Ansi16), "");
+    EXPECT_EQ(vt.cell(27, 90), testing_support::VtCell{});
+}
+
+// The ways a program can end without its destructors: each must leave the
+// tty as it found it.
+struct Ending {
+    const char* name;
+    void (*act)();
+};
+
+void throwUncaught() {
+    std::thread([] { throw std::runtime_error("uncaught"); }).join();
+}
+
+const Ending kEndings[] = {
+    {"SIGTERM", [] { raise(SIGTERM); }},
+    {"SIGHUP", [] { raise(SIGHUP); }},
+    {"SIGINT", [] { raise(SIGINT); }},
+    {"SIGQUIT", [] { raise(SIGQUIT); }},
+    {"SIGSEGV", [] { raise(SIGSEGV); }},
+    {"abort", [] { std::abort(); }},
+    {"uncaught exception", throwUncaught},
+    {"exit without unwinding", [] { std::exit(3); }},
+};
+
+TEST(Terminal, EveryWayOutRestoresTheTty) {
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.name);
+        Pty pty(25, 80);
+        const termios before = pty.modes();
+        Child child([&](Child& self) {
+            Terminal t(pty.slave(), pty.slave(), kCaps);
+            t.present(sampleFrame(), CursorState{});
+            self.notify('r');
+            if (self.pid() == 0) ending.act();
+            _exit(99);
+        });
+        ASSERT_EQ(child.awaitNote(), 'r');
+        const int status = child.wait();
+        EXPECT_NE(status, -1) << "the child did not end";
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 99);
+        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+        expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
+    }
+}
+
+TEST(Terminal, EndingSignalsExitWith128PlusTheSignal) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        Pty pty(25, 80);
+        Child child([&](Child& self) {
+            Terminal t(pty.slave(), pty.slave(), kCaps);
+            self.notify('r');
+            for (;;) t.waitEvent();
+        });
+        ASSERT_EQ(child.awaitNote(), 'r');
+        kill(child.pid(), sig);
+        const int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << sig;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    }
+}
+
+TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {
+    // Ctrl+Z as typed, and SIGTSTP sent from outside.
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "Ctrl+Z" : "SIGTSTP");
+        Pty pty(25, 80);
+        const termios before = pty.modes();
+        Child child([&](Child& self) {
+            setpgid(0, 0);  // stop only the child, not the test
+            Terminal t(pty.slave(), pty.slave(), kCaps);
+            t.present(sampleFrame(), CursorState{});
+            self.notify('r');
+            for (;;) {
+                auto ev = t.waitEvent();
+                if (!ev) _exit(98);
+                if (std::holds_alternative<RepaintEvent>(*ev)) {
+                    t.present(sampleFrame(), CursorState{});
+                    self.notify('p');
+                }
+                if (auto* k = std::get_if<KeyEvent>(&*ev); k && k->ch == 'q') return;  // ends as the program does
+            }
+        });
+        ASSERT_EQ(child.awaitNote(), 'r');
+        pty.readUntilContains("Huebench");
+        if (typed) pty.type("\x1a");
+        else kill(child.pid(), SIGTSTP);
+
+        const int stopped = child.wait(true);
+        ASSERT_TRUE(WIFSTOPPED(stopped));
+        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+        expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
+
+        kill(child.pid(), SIGCONT);
+        EXPECT_EQ(child.awaitNote(), 'p');
+        EXPECT_TRUE(testing_support::isRaw(pty.modes()));
+        pty.type("q");
+        const int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+    }
+}
+
+}  // namespace
