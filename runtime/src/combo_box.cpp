@@ -140,7 +140,9 @@ void ComboBox::setSelectedIndex(int16_t value) {
 }
 
 void ComboBox::openList() {
-    if (dropped_ || count() == 0) return;
+    // The list may have been closed from outside (a close request, hidden
+    // forms); an open list takes all input, so it is shut when we get here.
+    if ((dropped_ && Runtime::current().topPopup()) || count() == 0) return;
     dropped_ = true;
     Runtime::current().openPopup(std::make_unique<ComboDropDown>(*this));
 }

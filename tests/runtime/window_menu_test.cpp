@@ -188,3 +188,25 @@ TEST(WindowMenu, HuebenchOffersMoveMinimizeAndClose) {
 }
 
 }  // namespace
+
+// A close request from outside (a signal) closes any open drop-down list on
+// its way to Unload; when Unload cancels, the list must still open again.
+TEST(WindowClose, ACancelledCloseLeavesADropDownListUsable) {
+    TestFormScript script;
+    script.cancel = -1;
+    script.setUp = [](rt::Form& f) {
+        auto combo = std::make_unique<rt::ComboBox>("cboPick");
+        combo->setBounds(7, 24, 1, 12);  // screen row 13, columns 35..46
+        combo->setTabStop(true);
+        rt::ComboBox& c = f.add(std::move(combo));
+        for (const char* e : {"Alpha", "Beta"}) c.AddEntry(e);
+    };
+    auto s = testing_support::startTestForm(script);
+    s->click(13, 40);
+    ASSERT_TRUE(findText(*s, "Beta").found()) << "the list is open\n" << s->dump();
+    s->send(rt::CloseEvent{});
+    EXPECT_EQ(script.unloads, 1);
+    EXPECT_FALSE(findText(*s, "Beta").found()) << s->dump();
+    s->click(13, 40);
+    EXPECT_TRUE(findText(*s, "Beta").found()) << "the list opens again\n" << s->dump();
+}
