@@ -285,10 +285,15 @@ void VtModel::sgr(const std::vector<int>& p) {
         } else if (v == 49) {
             back_ = {};
         } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-            (v == 38 ? fore_ : back_) = {VtColour::Indexed, static_cast<uint32_t>(p[i + 2])};
+            const VtColour c{VtColour::Indexed, static_cast<uint32_t>(p[i + 2])};
+            if (v == 38) fore_ = c;
+            else back_ = c;
             i += 2;
         } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-            (v == 38 ? fore_ : back_) = {VtColour::Rgb, static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4])};
+            const auto rgb = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
+            const VtColour c{VtColour::Rgb, rgb};
+            if (v == 38) fore_ = c;
+            else back_ = c;
             i += 4;
         } else {
             unknown_.push_back("SGR " + std::to_string(v));
