@@ -216,16 +216,17 @@ void Runtime::closeActiveForm() {
 void Runtime::dispatch(const InputEvent& ev) {
     DepthGuard guard(depth_);
     if (const auto* k = std::get_if<KeyEvent>(&ev)) {
-        if (Popup* p = topPopup()) {
-            if (p->key(*k)) return;
-        }
-        Form* f = activeForm();
+        // Close commands and the repaint work whatever is open.
         if (isCloseCommand(*k)) return closeActiveForm();
         if (k->code == keyA + ('L' - 'A') && k->shift == shiftCtrl) {
             display_.invalidate();
             markStale();
             return;
         }
+        if (Popup* p = topPopup()) {
+            if (p->key(*k)) return;
+        }
+        Form* f = activeForm();
         if (!f) return;
         if (windowKey && windowKey(*f, *k)) return;
         if (f->windowState() == WindowState::Minimized) return;
