@@ -187,4 +187,12 @@ TEST_F(SmallForm, ComboBoxChangesClosedAndPicksFromItsList) {
     EXPECT_EQ(comboClicks, 4);
 }
 
+TEST_F(SmallForm, CloseCommandsStillCloseWhileTheListIsOpen) {
+    combo->SetFocus();
+    key(rt::keyF4);
+    ASSERT_TRUE(combo->dropped());
+    key('C', rt::shiftCtrl);
+    EXPECT_FALSE(form->loaded());
+}
+
 }  // namespace
