@@ -255,8 +255,9 @@ void VtModel::csi(std::string_view params, char final) {
         break;
     case 'm': sgr(p); break;
     case 'b':
-        if (last_ == 0) {
-            unknown_.push_back("repeat with nothing to repeat");
+        if (last_ == 0 || last_ >= 0x80) {
+            // tmux, for one, repeats nothing after a character beyond ASCII.
+            unknown_.push_back("repeat of nothing or of a character beyond ASCII");
             break;
         }
         ++repeats_;

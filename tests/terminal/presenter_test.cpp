@@ -146,17 +146,22 @@ TEST(Presenter, SendsOnlyTheColourThatChanged) {
 
 TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
     TextScreen before(80, 25), after(80, 25);
-    after.fill(3, 0, 1, 80, cp437::kMediumShade, makeAttr(7, 0));
+    after.fill(3, 0, 1, 80, ' ', makeAttr(7, 1));
+    after.fill(4, 0, 1, 80, cp437::kMediumShade, makeAttr(7, 0));  // not ASCII: never repeated
     for (bool repeat : {true, false}) {
         Presenter p(Capabilities{ColourMode::Ansi16, repeat, false});
         VtModel vt(25, 80);
         vt.feed(p.encode(nullptr, before, kNoCursor));
-        const std::string bytes = p.encode(&before, after, kNoCursor);
-        vt.feed(bytes);
+        TextScreen middle = before;
+        middle.fill(3, 0, 1, 80, ' ', makeAttr(7, 1));
+        const std::string spaces = p.encode(&before, middle, kNoCursor);
+        vt.feed(spaces);
+        vt.feed(p.encode(&middle, after, kNoCursor));
         EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Ansi16), "");
+        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
         EXPECT_EQ(vt.repeatsUsed() > 0, repeat);
         if (repeat) {
-            EXPECT_LT(bytes.size(), 20u);
+            EXPECT_LT(spaces.size(), 20u);
         }
     }
 }

@@ -18,7 +18,8 @@ enum class ColourMode : uint8_t { Ansi16, Palette256, TrueColour };
 // What the terminal can do, as far as this layer relies on it.
 struct Capabilities {
     ColourMode colour = ColourMode::Ansi16;
-    bool repeat = false;      // CSI n b repeats the last character
+    bool repeat = false;      // CSI n b repeats the last character, if that was ASCII
+                              // (tmux ignores it after any other)
     bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
