@@ -110,8 +110,10 @@ TEST(InputDecoder, WaitsOnlyWhileSomethingIsPending) {
     d.feed("\x1b", out);
     EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs);
     EXPECT_TRUE(out.empty());
-    d.feed("[1;5", out);
-    EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs);
+    d.feed("[", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs) << "ESC [ may still be Alt+[";
+    d.feed("1;5", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kSequenceWaitMs);
     // The rest of a cut-off sequence never came: it is dropped, not typed.
     d.flushTimeout(out);
     EXPECT_TRUE(out.empty()) << describe(out);

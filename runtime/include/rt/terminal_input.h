@@ -17,8 +17,12 @@ class InputDecoder {
 public:
     // Longest escape sequence kept; anything longer is skipped to its end.
     static constexpr size_t kMaxSequence = 64;
-    // How long a lone ESC waits for the rest of a sequence.
+    // How long a lone ESC (or ESC [, which may be Alt+[) waits for the
+    // rest of a sequence.
     static constexpr int kEscapeWaitMs = 25;
+    // How long a sequence that is plainly under way waits for its rest: a
+    // slow link may split it, and its tail must not turn into typed keys.
+    static constexpr int kSequenceWaitMs = 250;
     // A paste whose end marker never comes stops swallowing keys after this.
     static constexpr int kPasteWaitMs = 1000;
 

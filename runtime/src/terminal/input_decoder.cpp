@@ -51,8 +51,13 @@ void InputDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
 }
 
 int InputDecoder::timeoutMs() const {
-    if (state_ != State::Ground) return kEscapeWaitMs;
-    return inPaste_ ? kPasteWaitMs : -1;
+    switch (state_) {
+    case State::Ground: return inPaste_ ? kPasteWaitMs : -1;
+    case State::Escape: return kEscapeWaitMs;
+    case State::Csi:
+    case State::Ss3: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
+    default: return kSequenceWaitMs;
+    }
 }
 
 void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
