@@ -1,13 +1,35 @@
+// The start-up service on the process's own terminal.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
+#include "rt/host.h"
 #include "rt/program.h"
+#include "rt/runtime.h"
+#include "rt/terminal.h"
 
 namespace rt {
 
-[[noreturn]] void startOnTerminal(const FormFactory&) {
-    std::cerr << "huebench: no terminal back end yet\n";
-    std::exit(1);
+[[noreturn]] void startOnTerminal(const FormFactory& startupForm) {
+    std::string whyNot;
+    std::unique_ptr<term::Terminal> terminal = term::openTerminal(whyNot);
+    if (!terminal) {
+        std::cerr << "huebench: " << whyNot << "\n";
+        std::exit(1);
+    }
+    int code = 0;
+    std::string errorLine;
+    {
+        Runtime runtime(*terminal, *terminal, chooseTextMode(terminal->availableRows()));
+        runtime.reportsOnScreen = ::isatty(STDIN_FILENO) != 0;
+        code = runtime.runProgram(startupForm);
+        errorLine = runtime.errorLine();
+    }
+    terminal.reset();  // the terminal is restored before anything is printed
+    if (!errorLine.empty()) std::cerr << errorLine << "\n";
+    std::exit(code);
 }
 
 }  // namespace rt
