@@ -1,11 +1,14 @@
 # Two commands: `make run` builds and starts huebench in this terminal,
-# `make test` builds and runs every test (plain, then under ASan+UBSan).
+# `make test` builds and runs every test (plain, then under ASan+UBSan,
+# then the fuzz targets for a fixed budget).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run build test test-plain test-sanitize deps clean
+.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean
 
 deps:
 	@tools/install-deps
@@ -26,7 +29,27 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
-test: test-plain test-sanitize
+# Each fuzz target starts from the corpus kept in the repository and writes
+# what it finds to a scratch directory, so the repository stays as it is.
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz
+	@for target in input_decoder settings_reader; do \
+	  scratch=$$(mktemp -d); \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	  if ! $(FUZZ_BUILD)/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
+	      -print_final_stats=1 $$scratch tests/fuzz/corpus/$$target > $$scratch.log 2>&1; then \
+	    tail -n 60 $$scratch.log; rm -rf $$scratch $$scratch.log; exit 1; \
+	  fi; \
+	  grep -E '^(Done|stat::peak_rss_mb)' $$scratch.log; \
+	  rm -rf $$scratch $$scratch.log; \
+	done
+
+test: fuzz test-plain test-sanitize
+
+# Regenerates the pictures the README shows.
+screenshots: build
+	$(BUILD)/bin/huebench-screenshot --out-dir docs/screenshots
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
