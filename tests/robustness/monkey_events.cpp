@@ -10,7 +10,7 @@ namespace {
 
 enum class Kind {
     Tab, ShiftTab, Arrow, Paging, Enter, Escape, Space, F4, AltArrow, AccessKey, WindowMenu, MenuLetter,
-    CloseLetter, Letter, Repaint, CloseCommand, ClickTarget, PressAnywhere, ReleaseAnywhere, DragAnywhere,
+    CloseLetter, Letter, OtherKey, Repaint, CloseCommand, ClickTarget, PressAnywhere, ReleaseAnywhere, DragAnywhere,
     OtherButton, DragTitle, TitleButtons, Wheel, DoubleClickIcon,
 };
 
@@ -39,6 +39,7 @@ constexpr Weight kWeights[] = {
     {Kind::MenuLetter, 20, 10, 5},
     {Kind::CloseLetter, 1, 1, 1},
     {Kind::Letter, 40, 5, 30},
+    {Kind::OtherKey, 10, 2, 2},
     {Kind::Repaint, 5, 2, 2},
     {Kind::CloseCommand, 3, 3, 1},
     {Kind::ClickTarget, 150, 10, 30},
@@ -77,7 +78,9 @@ const char* keyName(int16_t code) {
     case rt::keyUp: return "Up";
     case rt::keyRight: return "Right";
     case rt::keyDown: return "Down";
-    case rt::keyF4: return "F4";
+    case rt::keyBackspace: return "Backspace";
+    case rt::keyInsert: return "Ins";
+    case rt::keyDelete: return "Del";
     case kKeyMinus: return "-";
     default: return nullptr;
     }
@@ -187,9 +190,25 @@ Action EventSource::next(const Observation& o) {
         const char c = chance(30) ? (chance(50) ? 'Y' : 'N') : static_cast<char>('A' + uniform(0, 25));
         return Action{{letterKey(c, chance(20))}};
     }
+    case Kind::OtherKey: {
+        // Keys the dialog has no use for: they must change nothing.
+        constexpr int16_t keys[] = {rt::keyBackspace, rt::keyInsert, rt::keyDelete, rt::keyF1, rt::keyF1 + 1,
+                                    rt::keyF1 + 4, rt::keyF1 + 9, rt::keyF1 + 11};
+        if (chance(30)) return Action{{keyOf(static_cast<int16_t>(rt::key0 + uniform(0, 9)), randomShift())}};
+        if (chance(30)) {
+            // Ctrl with a letter, but not the ones that close, repaint or suspend.
+            char c = static_cast<char>('A' + uniform(0, 25));
+            if (c == 'C' || c == 'L' || c == 'Z') c = 'Q';
+            return Action{{keyOf(static_cast<int16_t>(c), rt::shiftCtrl)}};
+        }
+        return Action{{keyOf(keys[uniform(0, 7)], randomShift())}};
+    }
     case Kind::Repaint:
-        if (chance(50)) return Action{{keyOf(static_cast<int16_t>('L'), rt::shiftCtrl)}};
-        return Action{{rt::RepaintEvent{}}};
+        switch (uniform(0, 2)) {
+        case 0: return Action{{keyOf(static_cast<int16_t>('L'), rt::shiftCtrl)}};
+        case 1: return Action{{rt::RepaintEvent{}}};
+        default: return Action{{rt::ResizeEvent{rows_, 80}}};
+        }
     case Kind::CloseCommand:
         switch (uniform(0, 3)) {
         case 0: return Action{{keyOf(rt::keyF4, rt::shiftCtrl)}};
@@ -202,7 +221,9 @@ Action EventSource::next(const Observation& o) {
         return clickAt(uniform(0, rows_ - 1), uniform(0, 79));
     case Kind::PressAnywhere: return Action{{randomCellEvent(MouseAction::Press, MouseButton::Left)}};
     case Kind::ReleaseAnywhere: return Action{{randomCellEvent(MouseAction::Release, MouseButton::Left)}};
-    case Kind::DragAnywhere: return Action{{randomCellEvent(MouseAction::Drag, MouseButton::Left)}};
+    case Kind::DragAnywhere:
+        if (chance(30)) return Action{{randomCellEvent(MouseAction::Move, MouseButton::None)}};
+        return Action{{randomCellEvent(MouseAction::Drag, MouseButton::Left)}};
     case Kind::OtherButton: {
         const MouseButton b = chance(70) ? MouseButton::Right : MouseButton::Middle;
         const rt::MouseEvent press = randomCellEvent(MouseAction::Press, b);
@@ -245,6 +266,8 @@ std::string describe(const rt::InputEvent& ev) {
         if (k->shift & rt::shiftShift) s += "Shift+";
         if (const char* name = keyName(k->code)) s += name;
         else if (k->code >= rt::keyA && k->code < rt::keyA + 26) s += static_cast<char>(k->code);
+        else if (k->code >= rt::key0 && k->code < rt::key0 + 10) s += static_cast<char>(k->code);
+        else if (k->code >= rt::keyF1 && k->code < rt::keyF1 + 12) s += "F" + std::to_string(k->code - rt::keyF1 + 1);
         else s += "key " + std::to_string(k->code);
         if (k->ch > ' ') s += std::string(" '") + static_cast<char>(k->ch) + "'";
         return s;

@@ -117,7 +117,7 @@ std::vector<std::string> checkDialog(const Observation& o) {
     return problems;
 }
 
-std::vector<std::string> checkSwatchesOnScreen(const Observation& o, const rt::HeadlessSession& s) {
+std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSession& s) {
     std::vector<std::string> problems;
     if (!o.formFound || !o.formVisible || o.minimized || o.popup || o.modal || o.formsHidden) return problems;
     auto check = [&](const char* name, const std::array<SwatchState, 16>& swatches, int16_t marked) {
@@ -140,6 +140,22 @@ std::vector<std::string> checkSwatchesOnScreen(const Observation& o, const rt::H
     };
     check("picFColor", o.foreSwatches, o.foreSwatch);
     check("picBColor", o.backSwatches, o.backSwatch);
+
+    const rt::Rect r = o.formRect;
+    const uint8_t title = rt::makeAttr(o.appearance[rt::TitleBarFore], o.appearance[rt::TitleBarBack]);
+    if (s.cell(r.top, r.left).attr != title) problems.push_back("the title bar is not in the Title Bar colours");
+
+    // A corner of the screen that neither the window nor its shadow covers.
+    const int pattern = o.appearance[rt::DesktopPattern];
+    if (pattern == 0) return problems;  // a picture
+    const rt::Rect covered{r.top, r.left, r.height + 1, r.width + 2};
+    for (const auto& [row, col] : {std::pair{0, 0}, {0, 79}, {s.rows() - 1, 0}, {s.rows() - 1, 79}}) {
+        if (covered.contains(row, col)) continue;
+        const rt::Cell want{static_cast<uint8_t>(pattern),
+                            rt::makeAttr(o.appearance[rt::DesktopFore], o.appearance[rt::DesktopBack])};
+        if (s.cell(row, col) != want) problems.push_back("the desktop does not show the pattern in its colours");
+        break;
+    }
     return problems;
 }
 

@@ -19,8 +19,9 @@ using SavedSettings = std::vector<int16_t>;
 // Returns one line per broken rule.
 std::vector<std::string> checkDialog(const Observation& o);
 
-// What the screen shows of the swatch marks, when nothing covers them.
-std::vector<std::string> checkSwatchesOnScreen(const Observation& o, const rt::HeadlessSession& s);
+// What the screen shows, when nothing covers the dialog: the swatch marks,
+// the title bar and the desktop in the colours the table holds.
+std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSession& s);
 
 // The settings a file holds, or nothing if it is not 21 well-formed lines
 // as the program writes them.

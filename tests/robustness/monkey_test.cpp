@@ -2,11 +2,14 @@
 // After every input event: no crash, the dialog's state consistent, and
 // the settings file changed only by a save that ended the program. When
 // the program ends, it is started again in the same directory, so the
-// next run loads what the last one saved.
+// next run loads what the last one saved. Some runs start from a file
+// saved earlier or from a damaged one.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,11 +40,32 @@ using monkey::Observation;
 constexpr char kSaveQuestion[] = "Save current settings in HUEBENCH.INI file?";
 const monkey::SavedSettings kFreshStart = {15, 7, 0, -1, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15, 0, 0, 7};
 
+// A scheme saved before the run: a blue desktop with bricks, the dialog
+// white on blue, no 3-D look, no shadow.
+const monkey::SavedSettings kEarlierSave = {14, 4, 15, 0, 1, 1, 14, 0, 7, 3, 15, 4, 14, 1, 15, 0, 2, 14, 6, 15, 1};
+
+std::string fileText(const monkey::SavedSettings& values) {
+    std::string out;
+    for (int16_t v : values) out += (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " \r\n";
+    return out;
+}
+
+// What the directory holds when the run starts.
+enum class StartFile { None, EarlierSave, Damaged };
+
 struct MonkeyRun {
     unsigned seed;
     int rows;
+    StartFile file;
 };
-void PrintTo(const MonkeyRun& run, std::ostream* out) { *out << "seed " << run.seed << ", " << run.rows << " rows"; }
+void PrintTo(const MonkeyRun& run, std::ostream* out) {
+    static const char* const files[] = {"no settings file", "an earlier save", "a damaged settings file"};
+    *out << "seed " << run.seed << ", " << run.rows << " rows, " << files[static_cast<int>(run.file)];
+}
+
+void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
 
 // Longer or other runs for a soak, without a rebuild.
 int eventsPerRun() {
@@ -88,6 +112,16 @@ protected:
         progress_.seed = GetParam().seed + seedOffset();
         progress_.rows = GetParam().rows;
         g_progress = &progress_;
+        // Found whatever the case of its name; the damaged one has a colour
+        // of 16 and so gives the start-up look.
+        if (GetParam().file == StartFile::EarlierSave) {
+            writeFile("huebench.ini", fileText(kEarlierSave));
+            expectedLoad_ = kEarlierSave;
+        } else if (GetParam().file == StartFile::Damaged) {
+            monkey::SavedSettings damaged = kEarlierSave;
+            damaged[4] = 16;
+            writeFile("HUEBENCH.INI", fileText(damaged));
+        }
 #ifdef MONKEY_UNDER_ASAN
         __sanitizer_set_death_callback(reportProgressOnDeath);
 #endif
@@ -111,14 +145,7 @@ protected:
         monkey::watchOkButton(*session_, choices_);
         last_ = monkey::observe(*session_);
         files_ = monkey::readDirectory(cwd_.path());
-        const std::string* file = monkey::settingsFileIn(files_);
-        monkey::SavedSettings expected = kFreshStart;
-        if (file) {
-            auto saved = monkey::parseSettingsFile(*file);
-            if (!saved) return fail("the file a run saved is not well formed");
-            expected = *saved;
-        }
-        if (monkey::liveSettings(last_) != expected) return fail("the program did not load the saved settings");
+        if (monkey::liveSettings(last_) != expectedLoad_) return fail("the program did not load the saved settings");
         if (last_.settingsChanged != 0) return fail("SettingsChanged is set right after loading");
         check();
     }
@@ -130,7 +157,7 @@ protected:
             if (!screenShows(kSaveQuestion)) problems.push_back("a message box other than the save question is up");
         } else {
             problems = monkey::checkDialog(last_);
-            for (auto& p : monkey::checkSwatchesOnScreen(last_, *session_)) problems.push_back(p);
+            for (auto& p : monkey::checkScreen(last_, *session_)) problems.push_back(p);
         }
         if (!problems.empty()) fail(join(problems));
         countReached();
@@ -176,6 +203,7 @@ protected:
             if (!problems.empty()) return fail(join(problems));
             ++saves_;
             files_ = files;
+            expectedLoad_ = monkey::liveSettings(last_);
         } else if (choices_->saveChosen()) {
             // Saving what the file already held leaves the same bytes.
             const std::string* file = monkey::settingsFileIn(files);
@@ -204,6 +232,7 @@ protected:
     std::unique_ptr<rt::HeadlessSession> session_;
     Observation last_;
     monkey::DirectoryContents files_;
+    monkey::SavedSettings expectedLoad_ = kFreshStart;
     std::shared_ptr<monkey::Choices> choices_ = std::make_shared<monkey::Choices>();
     bool failed_ = false;
     int saves_ = 0;
@@ -231,8 +260,8 @@ TEST_P(Monkey, KeepsTheDialogConsistentAndTheFileSafe) {
     std::cout << "[ monkey   ] seed " << progress_.seed << ", " << progress_.rows << " rows: " << progress_.event - 1
               << " actions, " << progress_.session << " sessions, " << saves_ << " saves; events with the save question up "
               << reached_.questions << ", minimized " << reached_.minimized << ", a popup open " << reached_.popups
-              << "; elements shown " << __builtin_popcount(reached_.elements) << "/10, wallpapers "
-              << __builtin_popcount(reached_.wallpapers) << "/8\n";
+              << "; elements shown " << std::popcount(reached_.elements) << "/10, wallpapers "
+              << std::popcount(reached_.wallpapers) << "/8\n";
 }
 
 std::string runName(const ::testing::TestParamInfo<MonkeyRun>& run) {
@@ -240,7 +269,8 @@ std::string runName(const ::testing::TestParamInfo<MonkeyRun>& run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey,
-                         ::testing::Values(MonkeyRun{1, 25}, MonkeyRun{2, 50}, MonkeyRun{3, 43}, MonkeyRun{4, 25}),
+                         ::testing::Values(MonkeyRun{1, 25, StartFile::None}, MonkeyRun{2, 50, StartFile::EarlierSave},
+                                           MonkeyRun{3, 43, StartFile::Damaged}, MonkeyRun{4, 25, StartFile::None}),
                          runName);
 
 }  // namespace
