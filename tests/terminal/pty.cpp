@@ -58,6 +58,17 @@ std::string Pty::readUntil(const std::function<bool(const std::string&)>& done) 
     return output_;
 }
 
+void Pty::drain() {
+    for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        char buf[4096];
+        if (poll(&p, 1, 0) <= 0) return;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return;
+        output_.append(buf, static_cast<size_t>(n));
+    }
+}
+
 termios Pty::modes() const {
     termios t{};
     tcgetattr(slave_, &t);
@@ -104,9 +115,11 @@ char Child::awaitNote() {
     return read(pipe_[0], &c, 1) == 1 ? c : 0;
 }
 
-int Child::wait(bool stopped) {
+int Child::wait(Pty& pty, bool stopped) {
     int status = 0;
-    for (int tries = 0; tries < 1000; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pty.drain();
         const pid_t r = waitpid(pid_, &status, (stopped ? WUNTRACED : 0) | WNOHANG);
         if (r == pid_) {
             if (!WIFSTOPPED(status)) reaped_ = true;

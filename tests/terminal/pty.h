@@ -26,6 +26,9 @@ public:
     std::string readUntilContains(const std::string& needle) {
         return readUntil([&](const std::string& s) { return s.find(needle) != std::string::npos; });
     }
+    // Reads whatever the program wrote so far, without waiting: a program
+    // whose output nobody reads blocks once the pty's buffer is full.
+    void drain();
     termios modes() const;
 
 private:
@@ -47,8 +50,9 @@ public:
     // In the parent: waits for the next byte the child sent; 0 when it ended.
     char awaitNote();
     pid_t pid() const { return pid_; }
-    // Waits for the child to end (or, with stopped, to stop) and returns the wait status.
-    int wait(bool stopped = false);
+    // Waits for the child to end (or, with stopped, to stop) and returns
+    // the wait status, -1 after ten seconds; drains the pty meanwhile.
+    int wait(Pty& pty, bool stopped = false);
 
 private:
     pid_t pid_ = -1;

@@ -143,11 +143,11 @@ TEST(Terminal, EveryWayOutRestoresTheTty) {
             Terminal t(pty.slave(), pty.slave(), kCaps);
             t.present(sampleFrame(), CursorState{});
             self.notify('r');
-            if (self.pid() == 0) ending.act();
+            ending.act();
             _exit(99);
         });
         ASSERT_EQ(child.awaitNote(), 'r');
-        const int status = child.wait();
+        const int status = child.wait(pty);
         EXPECT_NE(status, -1) << "the child did not end";
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 99);
         EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
@@ -165,7 +165,7 @@ TEST(Terminal, EndingSignalsExitWith128PlusTheSignal) {
         });
         ASSERT_EQ(child.awaitNote(), 'r');
         kill(child.pid(), sig);
-        const int status = child.wait();
+        const int status = child.wait(pty);
         ASSERT_TRUE(WIFEXITED(status)) << sig;
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
     }
@@ -197,7 +197,7 @@ TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {
         if (typed) pty.type("\x1a");
         else kill(child.pid(), SIGTSTP);
 
-        const int stopped = child.wait(true);
+        const int stopped = child.wait(pty, true);
         ASSERT_TRUE(WIFSTOPPED(stopped));
         EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
         expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
@@ -206,8 +206,8 @@ TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {
         EXPECT_EQ(child.awaitNote(), 'p');
         EXPECT_TRUE(testing_support::isRaw(pty.modes()));
         pty.type("q");
-        const int status = child.wait();
-        ASSERT_TRUE(WIFEXITED(status));
+        const int status = child.wait(pty);
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
     }
