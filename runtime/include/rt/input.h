@@ -69,8 +69,8 @@ struct RepaintEvent {
     friend bool operator==(const RepaintEvent&, const RepaintEvent&) = default;
 };
 
-// The user asked the active form to close (a signal such as SIGTERM/SIGHUP
-// is delivered as this too, so it passes through Unload like any close).
+// A request from outside the keyboard and mouse to close the active form;
+// it passes through Unload like any close.
 struct CloseEvent {
     friend bool operator==(const CloseEvent&, const CloseEvent&) = default;
 };
