@@ -41,7 +41,7 @@ namespace rt::term {
 std::string describeCaps(const Capabilities& caps) {
     const char* names[] = {"16 colours", "256 colours", "24-bit colour"};
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
-           (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync");
+           (caps.syncOutput ? "" : ", no sync");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
@@ -54,7 +54,6 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     Presenter p(GetParam());
     const TextScreen frame = desktopFrame();
     VtModel vt(30, 100);
-    vt.repeatAnyCharacter(GetParam().repeatAny);
     vt.scribble();
     vt.feed(p.encode(nullptr, frame, kNoCursor));
     EXPECT_EQ(compareWithFrame(vt, frame, GetParam().colour), "");
@@ -73,7 +72,6 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
     std::mt19937 rng(11);
     TextScreen shown = desktopFrame();
     VtModel vt(25, 80);
-    vt.repeatAnyCharacter(GetParam().repeatAny);
     vt.feed(p.encode(nullptr, shown, kNoCursor));
     for (int step = 0; step < 300; ++step) {
         TextScreen next = shown;
@@ -104,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PresenterModes,
                          ::testing::Values(Capabilities{ColourMode::Ansi16, false, true},
                                            Capabilities{ColourMode::Palette256, true, true},
                                            Capabilities{ColourMode::TrueColour, false, false},
-                                           Capabilities{ColourMode::TrueColour, true, true},
-                                           Capabilities{ColourMode::Palette256, true, true, true}),
+                                           Capabilities{ColourMode::TrueColour, true, true}),
                          [](const auto& p) {
                              std::string n = term::describeCaps(p.param);
                              for (auto& ch : n)
@@ -165,31 +162,6 @@ TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
         EXPECT_EQ(vt.repeatsUsed() > 0, repeat);
         if (repeat) {
             EXPECT_LT(spaces.size(), 20u);
-        }
-    }
-}
-
-TEST(Presenter, RepeatsAShadeBlockOnlyWhereTheTerminalRepeatsAnyCharacter) {
-    TextScreen before(80, 25);
-    TextScreen after = before;
-    after.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));  // a desktop changing colour
-    for (bool any : {false, true}) {
-        SCOPED_TRACE(any ? "xterm" : "tmux");
-        Presenter p(Capabilities{ColourMode::Palette256, true, true, any});
-        VtModel vt(25, 80);
-        vt.repeatAnyCharacter(any);
-        vt.feed(p.encode(nullptr, before, kNoCursor));
-        const int spaceRepeats = vt.repeatsUsed();
-        const std::string bytes = p.encode(&before, after, kNoCursor);
-        vt.feed(bytes);
-        EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Palette256), "");
-        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
-        EXPECT_EQ(vt.repeatsUsed() > spaceRepeats, any);
-        const size_t glyphs = 25 * 80 * std::string_view("░").size();
-        if (any) {
-            EXPECT_LT(bytes.size(), glyphs / 10);
-        } else {
-            EXPECT_GT(bytes.size(), glyphs);
         }
     }
 }
@@ -266,13 +238,8 @@ TEST(Capabilities, FollowTermAndColorterm) {
         const char* term;
         const char* colorterm;
         Capabilities caps;
-        bool xtermItself = false;
     };
     const Row rows[] = {
-        {"xterm-256color", "", {ColourMode::Palette256, true, true, true}, true},
-        {"xterm", "truecolor", {ColourMode::TrueColour, true, true, true}, true},
-        {"tmux-256color", "", {ColourMode::Palette256, true, true}, true},  // in tmux inside xterm
-        {"screen-256color", "", {ColourMode::Palette256, false, true}, true},
         {"xterm", "", {ColourMode::Ansi16, false, true}},
         {"xterm-256color", "", {ColourMode::Palette256, false, true}},
         {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
@@ -284,8 +251,7 @@ TEST(Capabilities, FollowTermAndColorterm) {
         {"", "", {ColourMode::Ansi16, false, true}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm, r.xtermItself), r.caps)
-            << r.term << " / " << r.colorterm << (r.xtermItself ? " in xterm" : "");
+        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm), r.caps) << r.term << " / " << r.colorterm;
 }
 
 TEST(SizeNotice, SaysWhatSizeIsNeededAndFitsTheSmallTerminal) {
