@@ -106,10 +106,17 @@ void VtModel::feed(std::string_view bytes) {
             if (b == '[') {
                 state_ = State::Csi;
                 seq_.clear();
+            } else if (b == '(') {
+                state_ = State::Charset;
             } else {
                 unknown_.push_back(std::string("ESC ") + static_cast<char>(b));
                 state_ = State::Ground;
             }
+            break;
+        case State::Charset:
+            // ASCII as G0 is what every reset sends; any other set would change the glyphs.
+            if (b != 'B') unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
+            state_ = State::Ground;
             break;
         case State::Csi:
             if (b >= 0x40 && b <= 0x7E) {
@@ -253,9 +260,22 @@ void VtModel::csi(std::string_view params, char final) {
         default: erase(row_, 0, row_, columns_); break;
         }
         break;
+    case 'r':  // scrolling region: only the whole screen is modelled
+        if (arg(0, 1) != 1 || arg(1, rows_) != rows_) unknown_.push_back("CSI " + std::string(params) + final);
+        row_ = col_ = 0;
+        moved();
+        break;
+    case 'l':  // insert mode off, which is what the model does anyway
+        if (arg(0, 0) != 4) unknown_.push_back("CSI " + std::string(params) + final);
+        break;
+    case 't': break;  // window operations (title stack): nothing on the screen changes
+    case 'X':  // erase characters: the cursor stays
+        erase(row_, col_, row_, std::min(columns_, col_ + std::max(arg(0, 1), 1)));
+        wrapPending_ = false;
+        break;
     case 'm': sgr(p); break;
     case 'b':
-        if (last_ == 0 || last_ >= 0x80) {
+        if (last_ == 0 || (last_ >= 0x80 && !repeatAny_)) {
             // tmux, for one, repeats nothing after a character beyond ASCII.
             unknown_.push_back("repeat of nothing or of a character beyond ASCII");
             break;

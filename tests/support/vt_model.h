@@ -54,6 +54,9 @@ public:
 
     // Paints every cell with garbage, so a test sees what a repaint leaves.
     void scribble();
+    // Repeat (CSI n b) after any character, as xterm does; by default only
+    // after ASCII, as tmux does.
+    void repeatAnyCharacter(bool on) { repeatAny_ = on; }
 
 private:
     void print(char32_t ch);
@@ -64,7 +67,7 @@ private:
     void erase(int fromRow, int fromCol, int toRow, int toCol);  // inclusive start, exclusive end (linear)
     VtCell& at(int row, int col) { return cells_[static_cast<size_t>(row) * columns_ + col]; }
 
-    enum class State { Ground, Escape, Csi } state_ = State::Ground;
+    enum class State { Ground, Escape, Charset, Csi } state_ = State::Ground;
     std::string seq_;
     int utf8Need_ = 0;
     char32_t utf8_ = 0;
@@ -77,6 +80,7 @@ private:
     char32_t last_ = 0;
     std::map<int, bool> modes_;
     int repeats_ = 0;
+    bool repeatAny_ = false;
     int moves_ = 0;
     std::vector<std::string> unknown_;
 };

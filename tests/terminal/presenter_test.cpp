@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "rt/cp437.h"
 #include "rt/terminal_output.h"
@@ -41,7 +44,7 @@ namespace rt::term {
 std::string describeCaps(const Capabilities& caps) {
     const char* names[] = {"16 colours", "256 colours", "24-bit colour"};
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
-           (caps.syncOutput ? "" : ", no sync");
+           (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
@@ -54,6 +57,7 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     Presenter p(GetParam());
     const TextScreen frame = desktopFrame();
     VtModel vt(30, 100);
+    vt.repeatAnyCharacter(GetParam().repeatAny);
     vt.scribble();
     vt.feed(p.encode(nullptr, frame, kNoCursor));
     EXPECT_EQ(compareWithFrame(vt, frame, GetParam().colour), "");
@@ -72,6 +76,7 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
     std::mt19937 rng(11);
     TextScreen shown = desktopFrame();
     VtModel vt(25, 80);
+    vt.repeatAnyCharacter(GetParam().repeatAny);
     vt.feed(p.encode(nullptr, shown, kNoCursor));
     for (int step = 0; step < 300; ++step) {
         TextScreen next = shown;
@@ -102,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PresenterModes,
                          ::testing::Values(Capabilities{ColourMode::Ansi16, false, true},
                                            Capabilities{ColourMode::Palette256, true, true},
                                            Capabilities{ColourMode::TrueColour, false, false},
-                                           Capabilities{ColourMode::TrueColour, true, true}),
+                                           Capabilities{ColourMode::TrueColour, true, true},
+                                           Capabilities{ColourMode::Palette256, true, true, true}),
                          [](const auto& p) {
                              std::string n = term::describeCaps(p.param);
                              for (auto& ch : n)
@@ -162,6 +168,31 @@ TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
         EXPECT_EQ(vt.repeatsUsed() > 0, repeat);
         if (repeat) {
             EXPECT_LT(spaces.size(), 20u);
+        }
+    }
+}
+
+TEST(Presenter, RepeatsAShadeBlockOnlyWhereTheTerminalRepeatsAnyCharacter) {
+    TextScreen before(80, 25);
+    TextScreen after = before;
+    after.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));  // a desktop changing colour
+    for (bool any : {false, true}) {
+        SCOPED_TRACE(any ? "xterm" : "tmux");
+        Presenter p(Capabilities{ColourMode::Palette256, true, true, any});
+        VtModel vt(25, 80);
+        vt.repeatAnyCharacter(any);
+        vt.feed(p.encode(nullptr, before, kNoCursor));
+        const int spaceRepeats = vt.repeatsUsed();
+        const std::string bytes = p.encode(&before, after, kNoCursor);
+        vt.feed(bytes);
+        EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Palette256), "");
+        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+        EXPECT_EQ(vt.repeatsUsed() > spaceRepeats, any);
+        const size_t glyphs = 25 * 80 * std::string_view("░").size();
+        if (any) {
+            EXPECT_LT(bytes.size(), glyphs / 10);
+        } else {
+            EXPECT_GT(bytes.size(), glyphs);
         }
     }
 }
@@ -238,8 +269,13 @@ TEST(Capabilities, FollowTermAndColorterm) {
         const char* term;
         const char* colorterm;
         Capabilities caps;
+        bool xtermItself = false;
     };
     const Row rows[] = {
+        {"xterm-256color", "", {ColourMode::Palette256, true, true, true}, true},
+        {"xterm", "truecolor", {ColourMode::TrueColour, true, true, true}, true},
+        {"tmux-256color", "", {ColourMode::Palette256, true, true}, true},  // in tmux inside xterm
+        {"screen-256color", "", {ColourMode::Palette256, false, true}, true},
         {"xterm", "", {ColourMode::Ansi16, false, true}},
         {"xterm-256color", "", {ColourMode::Palette256, false, true}},
         {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
@@ -251,7 +287,34 @@ TEST(Capabilities, FollowTermAndColorterm) {
         {"", "", {ColourMode::Ansi16, false, true}},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm), r.caps) << r.term << " / " << r.colorterm;
+        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm, r.xtermItself), r.caps)
+            << r.term << " / " << r.colorterm << (r.xtermItself ? " in xterm" : "");
+}
+
+// A terminal started from a shell in xterm keeps XTERM_VERSION; its own mark
+// must win.
+TEST(Capabilities, TakeXtermVersionOnlyWithoutAnotherTerminalsMark) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"TERM", "COLORTERM", "XTERM_VERSION", "VTE_VERSION", "TERM_PROGRAM", "KONSOLE_VERSION",
+                             "WT_SESSION", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_EXECUTABLE", "MLTERM"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        unsetenv(name);
+    }
+    setenv("TERM", "xterm-256color", 1);
+    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    setenv("XTERM_VERSION", "XTerm(379)", 1);
+    EXPECT_TRUE(term::capabilitiesFromEnvironment().repeatAny);
+    setenv("VTE_VERSION", "7600", 1);
+    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    for (const Saved& s : saved) {
+        if (s.value) setenv(s.name, s.value->c_str(), 1);
+        else unsetenv(s.name);
+    }
 }
 
 TEST(SizeNotice, SaysWhatSizeIsNeededAndFitsTheSmallTerminal) {

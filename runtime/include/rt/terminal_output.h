@@ -21,12 +21,16 @@ struct Capabilities {
     bool repeat = false;      // CSI n b repeats the last character, if that was ASCII
                               // (tmux ignores it after any other)
     bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
+    bool repeatAny = false;   // with repeat: also after a character beyond ASCII (xterm itself),
+                              // which makes a desktop of shade blocks cheap
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
-// What a terminal of this TERM and COLORTERM can do.
-Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm);
-// The same for the terminal the process runs in (reads TERM and COLORTERM).
+// What a terminal of this TERM and COLORTERM can do; `xtermItself` when it
+// is known to be xterm, not one of the many that only call themselves so.
+Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm, bool xtermItself = false);
+// The same for the terminal the process runs in: TERM, COLORTERM, and
+// XTERM_VERSION (which xterm sets) without the marks other terminals leave.
 Capabilities capabilitiesFromEnvironment();
 
 // The colour-number -> terminal colour mappings.

@@ -17,9 +17,16 @@ constexpr std::string_view kPaletteTerms[] = {"xterm-kitty", "alacritty", "foot"
 // short on purpose. ("screen" may be GNU screen, which lacks it.)
 constexpr std::string_view kRepeatTerms[] = {"tmux", "foot"};
 
+// A terminal started from a shell in xterm inherits XTERM_VERSION; these
+// are set by terminals that may not repeat what xterm repeats.
+constexpr const char* kOtherTerminalMarks[] = {
+    "VTE_VERSION",     "KONSOLE_VERSION",     "TERM_PROGRAM",       "WT_SESSION",
+    "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_EXECUTABLE", "MLTERM",
+};
+
 }  // namespace
 
-Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm) {
+Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm, bool xtermItself) {
     Capabilities caps;
     if (colorterm == "truecolor" || colorterm == "24bit") {
         caps.colour = ColourMode::TrueColour;
@@ -31,13 +38,19 @@ Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm) 
     }
     for (auto t : kRepeatTerms)
         if (startsWith(term, t)) caps.repeat = true;
+    // xterm repeats any character; inside tmux or screen TERM says so, and
+    // their rules apply.
+    if (startsWith(term, "xterm") && xtermItself) caps.repeat = caps.repeatAny = true;
     return caps;
 }
 
 Capabilities capabilitiesFromEnvironment() {
     const char* term = std::getenv("TERM");
     const char* colorterm = std::getenv("COLORTERM");
-    return capabilitiesFor(term ? term : "", colorterm ? colorterm : "");
+    bool xtermItself = std::getenv("XTERM_VERSION") != nullptr;
+    for (const char* mark : kOtherTerminalMarks)
+        if (std::getenv(mark)) xtermItself = false;
+    return capabilitiesFor(term ? term : "", colorterm ? colorterm : "", xtermItself);
 }
 
 }  // namespace rt::term

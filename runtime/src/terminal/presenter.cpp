@@ -131,7 +131,7 @@ void Presenter::writeSpan(std::string& out, const Cell* rowCells, int from, int 
         const std::string_view glyph = cp437::toUtf8(cell.ch);
         out += glyph;
         int rest = run - 1;
-        if (rest > 0 && caps_.repeat && glyph.size() == 1) {
+        if (rest > 0 && caps_.repeat && (glyph.size() == 1 || caps_.repeatAny)) {
             std::string repeat;
             appendCsi(repeat, rest, 'b');
             if (repeat.size() < glyph.size() * rest) {
