@@ -69,11 +69,13 @@ TmuxSession::TmuxSession(const std::string& shellCommand, int columns, int rows)
     dir_ = tmpl;
     tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", dir_,
           "cd " + shellQuote(dir_) + " && " + shellCommand});
+    socketPath_ = format("#{socket_path}");
 }
 
 TmuxSession::~TmuxSession() {
     tmux({"kill-server"});
     std::error_code ec;
+    if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ec);
     std::filesystem::remove_all(dir_, ec);
 }
 

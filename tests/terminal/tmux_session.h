@@ -50,6 +50,7 @@ private:
     std::string tmux(std::vector<std::string> args) const;
 
     std::string socket_;
+    std::string socketPath_;  // tmux leaves the file behind when its server ends
     std::string dir_;
     int rows_, columns_;
 };
