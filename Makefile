@@ -32,7 +32,7 @@ test-sanitize: deps
 # Each fuzz target starts from the corpus kept in the repository and writes
 # what it finds to a scratch directory, so the repository stays as it is.
 fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz
 	@for target in input_decoder settings_reader; do \
 	  scratch=$$(mktemp -d); \

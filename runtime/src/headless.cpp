@@ -5,6 +5,7 @@
 #include "rt/cp437.h"
 #include "rt/host.h"
 #include "rt/runtime.h"
+#include "terminal/key_tables.h"
 
 namespace rt {
 
@@ -131,10 +132,12 @@ void HeadlessSession::call(const std::function<void(Runtime&)>& f) {
 
 void HeadlessSession::key(int16_t code, int16_t shift, uint8_t ch) { send(KeyEvent{code, shift, ch}); }
 
+// The key a terminal would report for the character, so that "%" is not
+// mistaken for the Left key that shares its code.
 void HeadlessSession::type(char c, int16_t shift) {
-    int16_t code = static_cast<int16_t>(static_cast<unsigned char>(c));
-    if (c >= 'a' && c <= 'z') code = static_cast<int16_t>(c - 'a' + 'A');
-    send(KeyEvent{code, shift, static_cast<uint8_t>(c)});
+    KeyEvent k = term::keyForByte(static_cast<uint8_t>(c));
+    k.shift = static_cast<int16_t>(k.shift | shift);
+    send(k);
 }
 
 void HeadlessSession::alt(char letter) {
