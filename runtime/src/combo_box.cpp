@@ -66,15 +66,7 @@ public:
         default: break;
         }
         if (k.ch > ' ') {
-            const int want = std::toupper(k.ch);
-            for (int step = 1; step <= box_.count(); ++step) {
-                int e = (highlight_ + step) % box_.count();
-                const std::string& s = box_.entry(e);
-                if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) {
-                    move(e);
-                    break;
-                }
-            }
+            if (int e = box_.entries_.nextWithInitial(highlight_, k.ch); e >= 0) move(e);
         }
         return true;  // the open list keeps every key to itself
     }
@@ -185,14 +177,9 @@ bool ComboBox::handleKey(const KeyEvent& key) {
     default: break;
     }
     if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
-        const int want = std::toupper(key.ch);
-        for (int step = 1; step <= count(); ++step) {
-            int e = (std::max(cur, -1) + step + count()) % count();
-            const std::string& s = entries_.at(e);
-            if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) {
-                setSelectedIndex(static_cast<int16_t>(e));
-                return true;
-            }
+        if (int e = entries_.nextWithInitial(cur, key.ch); e >= 0) {
+            setSelectedIndex(static_cast<int16_t>(e));
+            return true;
         }
     }
     return false;

@@ -122,4 +122,14 @@ void EntryList::validate(int16_t value, int count) {
     if (value < -1 || value >= count) raiseError(errInvalidPropertyValue);
 }
 
+int EntryList::nextWithInitial(int from, uint8_t ch) const {
+    const int n = count(), want = std::toupper(ch);
+    for (int step = 1; step <= n; ++step) {
+        const int e = ((from < 0 ? -1 : from) + step) % n;
+        const std::string& s = at(e);
+        if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) return e;
+    }
+    return -1;
+}
+
 }  // namespace rt

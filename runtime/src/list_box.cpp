@@ -91,15 +91,7 @@ bool ListBox::handleKey(const KeyEvent& key) {
     case keyPageDown: next = cur < 0 ? 0 : std::min(last, cur + page); break;
     default:
         if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
-            const int want = std::toupper(key.ch);
-            for (int step = 1; step <= count(); ++step) {
-                int e = (std::max(cur, -1) + step + count()) % count();
-                const std::string& s = entries_.at(e);
-                if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) {
-                    next = e;
-                    break;
-                }
-            }
+            if (int e = entries_.nextWithInitial(cur, key.ch); e >= 0) next = e;
             break;
         }
         return false;

@@ -2,17 +2,11 @@
 
 #include "rt/appearance.h"
 #include "rt/error.h"
+#include "support/error_of.h"
 
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 TEST(AppearanceTable, StartValuesReadBackWidened) {
     rt::AppearanceTable t;

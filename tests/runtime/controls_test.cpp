@@ -5,17 +5,11 @@
 #include "rt/error.h"
 #include "rt/runtime.h"
 #include "support/null_device.h"
+#include "support/error_of.h"
 
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 // A form with one control of each kind that has a selection or a value.
 class SmallForm : public ::testing::Test {

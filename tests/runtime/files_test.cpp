@@ -16,20 +16,14 @@
 #include "rt/files_numeric.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
+#include "support/error_of.h"
 
 namespace {
 
 using testing_support::FaultyFileSystem;
 using testing_support::ScratchDir;
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::RuntimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 // Reads up to `count` fields and shows them as "1 2 0 E62".
 std::string readFields(rt::FileTable& table, int16_t number, int count) {

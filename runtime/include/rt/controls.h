@@ -153,6 +153,9 @@ public:
     const std::vector<std::string>& all() const { return entries_; }
     // 380 for a value below -1 or of count or more.
     static void validate(int16_t value, int count);
+    // The next entry after `from` (-1: from the top), round the end, whose
+    // first letter is `ch` in either case; -1 when there is none.
+    int nextWithInitial(int from, uint8_t ch) const;
 
 private:
     std::vector<std::string> entries_;
