@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -189,6 +191,38 @@ TEST_F(Tmux, CtrlZSuspendsAndFgResumes) {
     s.sendKeys({"M-F4"});
     ASSERT_TRUE(s.waitFor([](const std::string& t) { return t.find("Huebench") == std::string::npos; })) << s.text();
     expectTerminalRestored(s);
+}
+
+// A signal at any point, here with the save question up, ends the program
+// with the terminal restored and the saved settings exactly as they were.
+TEST_F(Tmux, ASignalLeavesTheTerminalAndTheSavedSettingsIntact) {
+    // The start-up values with a blue desktop behind the pattern.
+    const int values[21] = {15, 7, 0, -1, 0, 1, 7, 176, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15, 0, 0, 7};
+    std::string saved, printfFormat;
+    for (int v : values) {
+        const std::string line = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
+        saved += line + "\r\n";
+        printfFormat += line + "\\r\\n";
+    }
+    for (const auto& [signal, status] : {std::pair{SIGHUP, 129}, std::pair{SIGTERM, 143}}) {
+        TmuxSession s("printf " + shellQuote(printfFormat) + " > Huebench.INI; " + programCommand(), 80, 25);
+        ASSERT_TRUE(s.waitForText("Huebench")) << s.text();
+        s.waitForStill();
+        EXPECT_EQ(s.screen().cell(0, 0).back, rgb(1)) << "the saved settings were loaded";
+        s.sendKeys({"M-s", "C-c"});
+        ASSERT_TRUE(s.waitForText("Save")) << s.text();
+        kill(s.childPid(), signal);
+        ASSERT_TRUE(s.waitForText("EXIT=")) << s.text();
+        EXPECT_NE(s.text().find("EXIT=" + std::to_string(status) + " TTY=same"), std::string::npos) << s.text();
+        expectTerminalRestored(s);
+        std::string bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(s.directory())) {
+            EXPECT_EQ(entry.path().filename(), "Huebench.INI") << "nothing else is left behind";
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(bytes, saved);
+    }
 }
 
 }  // namespace
