@@ -49,6 +49,8 @@ constexpr Step kSession[] = {
     {"question", "A-F4", 1},    {"question", "Tab", 2},     {"question", "Esc", 1},
     {"focus", "A-e", 1},        {"list", "PgDn", 1},        {"list", "Home", 1},
     {"question", "A-F4", 1},    {"question", "Right", 2},   {"question", "Esc", 1},
+    {"focus", "A-e", 1},        {"list", "End", 1},         {"list", "Up", 6},
+    {"list", "Home", 1},
 };
 
 class ScratchDirectory {
