@@ -4,22 +4,13 @@
 
 #include "rt/design.h"
 #include "rt/runtime.h"
+#include "support/design_builder.h"
 #include "support/null_device.h"
 
 namespace {
 
-rt::FormDesign formDesign(const char* name, int top, int left, int height, int width, bool title = true) {
-    rt::FormDesign d;
-    d.name = name;
-    d.caption = title ? name : "";
-    d.controlBox = title;
-    d.minButton = title;
-    d.top = top;
-    d.left = left;
-    d.height = height;
-    d.width = width;
-    return d;
-}
+using testing_support::controlDesign;
+using testing_support::formDesign;
 
 class Compose : public ::testing::Test {
 protected:
@@ -83,16 +74,7 @@ TEST_F(Compose, OnlyTheActiveFormCastsAShadow) {
 
 TEST_F(Compose, ButtonsRaisedWithDerivedEdgesOrFlat) {
     rt::FormDesign d = formDesign("A", 2, 2, 10, 30);
-    rt::ControlDesign b;
-    b.kind = rt::ControlKind::CommandButton;
-    b.name = "cmd";
-    b.caption = "&Go";
-    b.top = 1;
-    b.left = 1;
-    b.height = 3;
-    b.width = 10;
-    b.tabStop = true;
-    d.controls.push_back(b);
+    d.controls.push_back(controlDesign(rt::ControlKind::CommandButton, "cmd", 1, 1, 3, 10, "&Go"));
     rt::Form& f = show(d);
     auto& button = f.control<rt::CommandButton>("cmd");
     const rt::Rect r = button.screenRect();

@@ -5,6 +5,7 @@
 #include "rt/error.h"
 #include "rt/runtime.h"
 #include "support/null_device.h"
+#include "support/design_builder.h"
 #include "support/error_of.h"
 
 namespace {
@@ -22,29 +23,11 @@ protected:
     int listClicks = 0, comboClicks = 0, checkClicks = 0;
 
     void SetUp() override {
-        rt::FormDesign d;
-        d.name = "frmTest";
-        d.caption = "Test";
-        d.top = 2;
-        d.left = 5;
-        d.height = 16;
-        d.width = 40;
-        auto control = [](rt::ControlKind kind, const char* name, int top, int height, int width,
-                          const char* caption, int tab) {
-            rt::ControlDesign c;
-            c.kind = kind;
-            c.name = name;
-            c.top = top;
-            c.height = height;
-            c.width = width;
-            c.caption = caption;
-            c.tabIndex = tab;
-            c.tabStop = true;
-            return c;
-        };
-        d.controls = {control(rt::ControlKind::ListBox, "lst", 0, 8, 20, "", 0),
-                      control(rt::ControlKind::ComboBox, "cbo", 9, 1, 18, "", 1),
-                      control(rt::ControlKind::CheckBox, "chk", 11, 1, 10, "&Check", 2)};
+        using testing_support::controlDesign;
+        rt::FormDesign d = testing_support::formDesign("Test", 2, 5, 16, 40);
+        d.controls = {controlDesign(rt::ControlKind::ListBox, "lst", 0, 0, 8, 20, "", 0),
+                      controlDesign(rt::ControlKind::ComboBox, "cbo", 9, 0, 1, 18, "", 1),
+                      controlDesign(rt::ControlKind::CheckBox, "chk", 11, 0, 1, 10, "&Check", 2)};
         form = &fx.runtime.load(rt::createForm(d));
         form->setVisible(true);
         list = &form->control<rt::ListBox>("lst");

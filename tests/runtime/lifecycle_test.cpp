@@ -5,6 +5,7 @@
 #include "rt/headless.h"
 #include "rt/program.h"
 #include "rt/runtime.h"
+#include "support/design_builder.h"
 
 namespace {
 
@@ -16,23 +17,8 @@ struct Script {
 };
 
 std::unique_ptr<rt::Form> makeForm(Script& script) {
-    rt::FormDesign d;
-    d.name = "frmTest";
-    d.caption = "Test";
-    d.top = 5;
-    d.left = 10;
-    d.height = 8;
-    d.width = 30;
-    rt::ControlDesign b;
-    b.kind = rt::ControlKind::CommandButton;
-    b.name = "cmdGo";
-    b.caption = "&Go";
-    b.top = 1;
-    b.left = 2;
-    b.height = 3;
-    b.width = 10;
-    b.tabStop = true;
-    d.controls.push_back(b);
+    rt::FormDesign d = testing_support::formDesign("Test", 5, 10, 8, 30);
+    d.controls.push_back(testing_support::controlDesign(rt::ControlKind::CommandButton, "cmdGo", 1, 2, 3, 10, "&Go"));
     auto form = rt::createForm(d);
     rt::Form* f = form.get();
     form->onUnload = [&script](int16_t& cancel) {

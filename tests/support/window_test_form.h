@@ -10,6 +10,7 @@
 #include "rt/headless.h"
 #include "rt/program.h"
 #include "rt/runtime.h"
+#include "support/design_builder.h"
 
 namespace testing_support {
 
@@ -26,38 +27,15 @@ struct TestFormScript {
 // A fixed-border form with a window menu and a minimize button, like the
 // program's dialog: cmdGo ("&Go") and chkOpt ("&Option"), both tab stops.
 inline rt::FormDesign testFormDesign() {
-    rt::FormDesign d;
-    d.name = "frmTest";
+    rt::FormDesign d = formDesign("frmTest", 5, 10, 10, 40);
     d.caption = "Test";
-    d.top = 5;
-    d.left = 10;
-    d.height = 10;
-    d.width = 40;
     d.borderStyle = 5;
-    d.controlBox = true;
-    d.minButton = true;
     d.maxButton = false;
-    rt::ControlDesign go;
-    go.kind = rt::ControlKind::CommandButton;
-    go.name = "cmdGo";
-    go.caption = "&Go";
-    go.top = 1;
-    go.left = 2;
-    go.height = 3;
-    go.width = 10;
-    go.tabIndex = 0;
-    go.tabStop = true;
-    rt::ControlDesign opt;
-    opt.kind = rt::ControlKind::CheckBox;
-    opt.name = "chkOpt";
-    opt.caption = "&Option";
-    opt.top = 5;
-    opt.left = 24;  // right of where the window menu drops down
-    opt.height = 1;
-    opt.width = 12;
-    opt.tabIndex = 1;
-    opt.tabStop = true;
-    d.controls = {go, opt};
+    d.controls = {
+        controlDesign(rt::ControlKind::CommandButton, "cmdGo", 1, 2, 3, 10, "&Go", 0),
+        // right of where the window menu drops down
+        controlDesign(rt::ControlKind::CheckBox, "chkOpt", 5, 24, 1, 12, "&Option", 1),
+    };
     return d;
 }
 
