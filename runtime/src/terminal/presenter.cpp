@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 
 #include "rt/cp437.h"
 #include "rt/terminal_output.h"
@@ -52,6 +54,8 @@ std::string columnMove(int from, int to) {
 }
 
 bool sameRun(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
 
 }  // namespace
 
@@ -159,6 +163,8 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
     for (int r = 0; r < next.height(); ++r) {
         const Cell* now = &next.at(r, 0);
         const Cell* was = full ? nullptr : &previous->at(r, 0);
+        // Most rows of most frames are unchanged: one block compare each.
+        if (was && std::memcmp(was, now, sizeof(Cell) * static_cast<size_t>(width_)) == 0) continue;
         for (int c = 0; c < width_;) {
             if (was && was[c] == now[c]) {
                 ++c;
