@@ -70,12 +70,8 @@ bool CommandButton::handleKey(const KeyEvent& key) {
 
 void CommandButton::mouse(const MouseEvent& ev, const Rect& r) {
     Control::mouse(ev, r);
-    if (ev.action == MouseAction::Press) armed_ = true;
-    if (ev.action == MouseAction::Release) {
-        const bool hit = armed_ && r.contains(ev.row, ev.col);
-        armed_ = false;
-        if (hit) press();
-    }
+    // The form sends the release to the control that got the press.
+    if (ev.action == MouseAction::Release && r.contains(ev.row, ev.col)) press();
 }
 
 void CommandButton::accessKeyPressed() {

@@ -245,9 +245,6 @@ public:
     void accessKeyPressed() override;
     // Clicks the button as the user would.
     void press();
-
-private:
-    bool armed_ = false;  // pressed with the mouse, not yet released
 };
 
 class CheckBox : public Control {
@@ -266,7 +263,6 @@ public:
 
 private:
     int16_t value_ = 0;
-    bool armed_ = false;
 };
 
 }  // namespace rt
