@@ -1,0 +1,127 @@
+// Bytes per frame, ours against ncurses: the recorded sessions and made-up
+// desktop changes through both sides into a pipe, every byte counted, every
+// frame decoded by the VT model and checked against what it should show.
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "frame_pairs.h"
+#include "json_writer.h"
+#include "ncurses_peer.h"
+#include "pipe_capture.h"
+#include "screen_check.h"
+#include "sides.h"
+#include "support/vt_model.h"
+
+namespace {
+
+using bench::TerminalSetup;
+
+// ncurses switches to the alternate screen with its first update; our
+// terminal does that once when it takes the tty, outside the presenter.
+constexpr std::string_view kNcursesAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
+
+// One side presenting frames into a pipe, decoded by a VT model.
+class Measured {
+public:
+    Measured(bool ours, int rows, const TerminalSetup& setup)
+        : name_(ours ? "ours" : "ncurses"), mode_(setup.colours), vt_(rows, rt::kScreenColumns),
+          side_(ours ? bench::makeOurSide(rows, setup, pipe_.writeFd())
+                     : bench::makeNcursesSide(rows, setup, pipe_.writeFd())),
+          ours_(ours) {
+        // As xterm for ncurses, which takes terminfo's word; ours must keep to its capabilities.
+        vt_.repeatAnyCharacter(!ours || bench::ourCapabilities(setup).repeatAny);
+        vt_.feed(pipe_.drain());
+    }
+
+    // The bytes this frame cost; throws when the terminal would not show it.
+    size_t present(const rt::TextScreen* shown, const rt::TextScreen& next, const rt::CursorState& cursor,
+                   const std::string& where) {
+        side_->prepare(shown, next, cursor);
+        side_->update();
+        std::string bytes = pipe_.drain();
+        vt_.feed(bytes);
+        const std::string diffs = bench::checkScreen(vt_, next, cursor, mode_);
+        if (!diffs.empty()) throw std::runtime_error(name_ + " at " + where + ":\n" + diffs);
+        if (!shown && !ours_ && bytes.substr(0, kNcursesAlternateScreen.size()) == kNcursesAlternateScreen)
+            return bytes.size() - kNcursesAlternateScreen.size();
+        return bytes.size();
+    }
+
+private:
+    std::string name_;
+    rt::term::ColourMode mode_;
+    testing_support::VtModel vt_;
+    bench::PipeCapture pipe_;
+    std::unique_ptr<bench::Side> side_;
+    bool ours_;
+};
+
+void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int rows) {
+    const tools::FrameRecording& rec = bench::session(rows);
+    Measured ours(true, rows, setup), theirs(false, rows, setup);
+    json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
+    const rt::TextScreen* shown = nullptr;
+    for (size_t i = 0; i < rec.frames.size(); ++i) {
+        const auto& f = rec.frames[i];
+        const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
+                                  std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
+        const size_t a = ours.present(shown, f.screen, f.cursor, where);
+        const size_t b = theirs.present(shown, f.screen, f.cursor, where);
+        json.beginObject()
+            .value("kind", f.kind)
+            .value("keys", f.keys)
+            .value("changed", shown ? bench::changedCells(*shown, f.screen) : rows * rt::kScreenColumns)
+            .value("ours", static_cast<long>(a))
+            .value("ncurses", static_cast<long>(b))
+            .endObject();
+        shown = &f.screen;
+    }
+    json.endArray().endObject();
+}
+
+// Bytes for one change from the first frame, both sides starting from it.
+void measureChange(bench::JsonWriter& json, const TerminalSetup& setup, const bench::FramePair& p, int rows,
+                   long cells) {
+    Measured ours(true, rows, setup), theirs(false, rows, setup);
+    ours.present(nullptr, p.from, p.fromCursor, "the first frame");
+    theirs.present(nullptr, p.from, p.fromCursor, "the first frame");
+    const std::string where = p.kind + " change of " + std::to_string(cells) + " cells";
+    json.beginObject()
+        .value("rows", rows)
+        .value("shape", p.kind)
+        .value("cells", cells)
+        .value("ours", static_cast<long>(ours.present(&p.from, p.to, p.toCursor, where)))
+        .value("ncurses", static_cast<long>(theirs.present(&p.from, p.to, p.toCursor, where)))
+        .endObject();
+}
+
+}  // namespace
+
+int main() {
+    try {
+        bench::useUtf8Locale();
+        bench::JsonWriter json;
+        json.beginObject().beginArray("sessions");
+        for (const TerminalSetup& setup : bench::kSetups)
+            for (int rows : bench::kTextModes) measureSession(json, setup, rows);
+        json.endArray();
+
+        // How the cost grows with the cells changed, at each text mode.
+        json.beginArray("growth");
+        for (int rows : bench::kTextModes) {
+            const int total = bench::desktopCells(rows);
+            for (bool runs : {true, false})
+                for (int cells = 1;; cells = std::min(cells * 2, total)) {
+                    measureChange(json, bench::kSetups[0], bench::desktopChange(rows, cells, runs), rows, cells);
+                    if (cells == total) break;
+                }
+        }
+        json.endArray().endObject();
+        std::cout << json.text();
+    } catch (const std::exception& e) {
+        std::cerr << "huebench-bench-bytes: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

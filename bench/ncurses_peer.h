@@ -1,0 +1,44 @@
+// The peer: ncurses drawing the same frames to the same kind of terminal
+// (xterm-256color) with the same sixteen colours, its output in a pipe.
+// Only the bench links ncurses.
+#pragma once
+
+#include <cstdio>
+
+#include "rt/device.h"
+#include "rt/screen.h"
+#include "rt/terminal_output.h"
+
+struct screen;
+
+namespace bench {
+
+class NcursesPeer {
+public:
+    // `colours` picks what the sixteen colour numbers become: the nearest
+    // fixed colours of the 256 (as our side sends on xterm-256color) or the
+    // sixteen ANSI colours. Output goes to `outFd`.
+    NcursesPeer(int rows, rt::term::ColourMode colours, int outFd);
+    ~NcursesPeer();
+    NcursesPeer(const NcursesPeer&) = delete;
+    NcursesPeer& operator=(const NcursesPeer&) = delete;
+
+    // What an application does before it refreshes: puts the cells that
+    // differ from `shown` (all of them when null) into the window.
+    void draw(const rt::TextScreen* shown, const rt::TextScreen& next, const rt::CursorState& cursor);
+    // The update itself: ncurses compares and writes.
+    void refresh();
+
+private:
+    void putRun(int row, int from, int to, const rt::TextScreen& next);
+
+    FILE* out_ = nullptr;
+    FILE* in_ = nullptr;
+    struct screen* screen_ = nullptr;
+    int cursorShown_ = -1;
+};
+
+// Sets the locale ncurses needs for UTF-8 output; once per process.
+void useUtf8Locale();
+
+}  // namespace bench

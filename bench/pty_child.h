@@ -1,0 +1,63 @@
+// A program run on a pseudo-terminal of a given size, watched from outside:
+// its output read with the time each piece arrived, keys written to it,
+// its CPU time and, at the end, its exit status and peak memory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+class PtyChild {
+public:
+    // Starts `argv` on a new pty of rows x 80 in directory `dir`, with only
+    // the environment given.
+    PtyChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir,
+             int rows);
+    ~PtyChild();
+    PtyChild(const PtyChild&) = delete;
+    PtyChild& operator=(const PtyChild&) = delete;
+
+    Clock::time_point started() const { return started_; }
+
+    // Reads until `marker` has arrived after everything read so far (or the
+    // timeout passes: throws). Returns when the piece that completed it came.
+    Clock::time_point readUntil(std::string_view marker, std::chrono::milliseconds timeout);
+    // Reads until nothing more comes for `quiet`; returns when the last piece
+    // came (or `since` when nothing came).
+    Clock::time_point readUntilQuiet(std::chrono::milliseconds quiet, Clock::time_point since);
+    // Everything read so far.
+    const std::string& output() const { return output_; }
+
+    // Writes the bytes; returns when the write finished.
+    Clock::time_point write(std::string_view bytes);
+
+    // The time the program has spent on a CPU so far.
+    std::chrono::nanoseconds cpuTime() const;
+
+    struct Ending {
+        int status = -1;     // from waitpid
+        long peakRssKb = 0;  // ru_maxrss
+    };
+    // Waits for the program to end (reading what it still writes).
+    Ending wait(std::chrono::milliseconds timeout);
+
+private:
+    // One read with a deadline; false when nothing came in time.
+    bool readSome(Clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    Clock::time_point started_;
+    std::string output_;
+    size_t searchedUpTo_ = 0;
+    Clock::time_point lastPiece_;
+};
+
+}  // namespace bench
