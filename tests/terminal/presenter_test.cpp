@@ -214,7 +214,9 @@ TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {
     vt.feed(p.encode(nullptr, frame, CursorState{true, 7, 30}));
     EXPECT_TRUE(vt.cursorVisible());
     EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 30));
-    vt.feed(p.encode(&frame, frame, CursorState{true, 7, 31}));
+    const std::string move = p.encode(&frame, frame, CursorState{true, 7, 31});
+    EXPECT_EQ(move, "\x1b[C");  // a cursor move alone: no synchronized update around it
+    vt.feed(move);
     EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 31));
     vt.feed(p.encode(&frame, frame, CursorState{true, 99, 0}));  // off the screen
     EXPECT_FALSE(vt.cursorVisible());

@@ -193,7 +193,8 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
         cursorShown_ = 0;
     }
 
-    if (body.empty() || !caps_.syncOutput) return body;
+    // A cursor that only moves or shows cannot tear: no update around it.
+    if (body.empty() || !caps_.syncOutput || !drewCells) return body;
     std::string out;
     out.reserve(body.size() + kSyncBegin.size() + kSyncEnd.size());
     out += kSyncBegin;
