@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean
+.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean bench
 
 deps:
 	@tools/install-deps
@@ -50,6 +50,14 @@ test: fuzz test-plain test-sanitize
 # Regenerates the pictures the README shows.
 screenshots: build
 	$(BUILD)/bin/huebench-screenshot --out-dir docs/screenshots
+
+# `make bench` measures our terminal output against ncurses and the program
+# through a pty, and writes the results into docs/performance.md.
+BENCH_BUILD ?= build-bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DHUEBENCH_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
+	bench/run.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

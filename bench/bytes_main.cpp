@@ -109,14 +109,10 @@ int main() {
 
         // How the cost grows with the cells changed, at each text mode.
         json.beginArray("growth");
-        for (int rows : bench::kTextModes) {
-            const int total = bench::desktopCells(rows);
+        for (int rows : bench::kTextModes)
             for (bool runs : {true, false})
-                for (int cells = 1;; cells = std::min(cells * 2, total)) {
+                for (int cells : bench::growthCounts(rows, runs))
                     measureChange(json, bench::kSetups[0], bench::desktopChange(rows, cells, runs), rows, cells);
-                    if (cells == total) break;
-                }
-        }
         json.endArray().endObject();
         std::cout << json.text();
     } catch (const std::exception& e) {

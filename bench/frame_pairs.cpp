@@ -73,6 +73,14 @@ int desktopCells(int rows) {
     return n;
 }
 
+std::vector<int> growthCounts(int rows, bool runs) {
+    const int total = desktopCells(rows);
+    std::vector<int> counts;
+    for (int cells = 1; cells < total; cells *= 2) counts.push_back(cells);
+    if (runs) counts.push_back(total);
+    return counts;
+}
+
 FramePair desktopChange(int rows, int cells, bool runs) {
     const auto& first = session(rows).frames.front();
     FramePair p{std::string(runs ? "runs" : "spread"), first.screen, first.screen, first.cursor, first.cursor};

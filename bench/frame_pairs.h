@@ -36,5 +36,8 @@ std::vector<FramePair> kindPairs(int rows);
 FramePair desktopChange(int rows, int cells, bool runs);
 // How many desktop cells the first frame has.
 int desktopCells(int rows);
+// The cell counts measured: powers of two, and the whole desktop for runs
+// (spread over the whole desktop, a change is one run again).
+std::vector<int> growthCounts(int rows, bool runs);
 
 }  // namespace bench

@@ -78,10 +78,9 @@ void registerAll() {
                                                  .c_str(),
                                              timeUpdates, ours, rows, pair)
                     ->UseManualTime();
-    for (int rows : bench::kTextModes) {
-        const int total = bench::desktopCells(rows);
+    for (int rows : bench::kTextModes)
         for (bool runs : {true, false})
-            for (int cells = 1;; cells = std::min(cells * 4, total)) {
+            for (int cells : bench::growthCounts(rows, runs)) {
                 const bench::FramePair pair = bench::desktopChange(rows, cells, runs);
                 for (bool ours : {true, false})
                     benchmark::RegisterBenchmark(("growth/" + pair.kind + "/80x" + std::to_string(rows) + "/" +
@@ -89,9 +88,7 @@ void registerAll() {
                                                      .c_str(),
                                                  timeUpdates, ours, rows, pair)
                         ->UseManualTime();
-                if (cells == total) break;
             }
-    }
 }
 
 }  // namespace

@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""Turns the benchmark results into the tables of docs/performance.md and
+the chart docs/performance.svg.
+
+    report.py machine > results/machine.json   notes the machine
+    report.py report RESULTS_DIR DOC SVG       rewrites the tables and the chart
+"""
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+from datetime import datetime, timezone
+
+KIND_NAMES = [
+    ("start", "first frame (full repaint)"),
+    ("list", "element list step"),
+    ("focus", "focus moves, captions"),
+    ("accesskey", "AccessKey colour"),
+    ("colour", "other elements' colours"),
+    ("desktop", "Desktop colour (every desktop cell)"),
+    ("box", "3-D and shadow boxes"),
+    ("pattern", "the five patterns"),
+    ("picture", "the three pictures"),
+    ("dialog", "Dialog Box colours"),
+    ("default", "Default button"),
+    ("question", "save question opens, moves, closes"),
+    ("unchanged", "nothing changed"),
+]
+TIME_KINDS = ["nothing changed", "one cell", "AccessKey colour", "whole desktop"]
+HEADLINE = "xterm"
+
+
+def machine():
+    model = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    try:
+        compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    except (OSError, IndexError):
+        compiler = "unknown"
+    try:
+        ncurses = subprocess.run(["ncursesw6-config", "--version"], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        ncurses = "unknown"
+    json.dump({
+        "date": datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "cpus": os.cpu_count(),
+        "cpu": model,
+        "kernel": platform.release(),
+        "compiler": compiler,
+        "ncurses": ncurses,
+        "load": os.getloadavg()[0],
+    }, sys.stdout, indent=2)
+    print()
+
+
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def fmt_ratio(r):
+    return "—" if r != r else f"{r:.2f}"
+
+
+def fmt_int(n):
+    return f"{int(round(n)):,}".replace(",", " ")
+
+
+def fmt_us(ns):
+    us = ns / 1000
+    if us >= 100:
+        return f"{us:.0f}"
+    if us >= 10:
+        return f"{us:.1f}"
+    return f"{us:.2f}"
+
+
+def table(head, rows):
+    out = ["| " + " | ".join(head) + " |", "|" + "|".join("---:" if i else "---" for i in range(len(head))) + "|"]
+    out += ["| " + " | ".join(str(c) for c in r) + " |" for r in rows]
+    return "\n".join(out)
+
+
+def sessions(bytes_results, setup):
+    return {s["rows"]: s["frames"] for s in bytes_results["sessions"] if s["setup"] == setup}
+
+
+def kind_summary(frames):
+    by = {}
+    for f in frames:
+        by.setdefault(f["kind"], []).append(f)
+    return by
+
+
+def time_medians(time_results):
+    """{(group, kind, rows, side): median ns} from Google Benchmark's aggregates."""
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+    out = {}
+    for b in time_results["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        parts = b["run_name"].split("/")
+        out[tuple(parts[:-1])] = b["real_time"] * scale[b["time_unit"]]
+    return out
+
+
+def build_report(res):
+    bytes_results, times, pty, mach = res["bytes"], time_medians(res["time"]), res["pty"], res["machine"]
+    head = sessions(bytes_results, HEADLINE)
+    modes = sorted(head)
+    goals = []
+    md = []
+
+    md.append(f"Measured {mach['date']} on {mach['cpus']} × {mach['cpu']} (Linux {mach['kernel']}, "
+              f"load {mach['load']:.1f} at the start), {mach['compiler']}, ncurses {mach['ncurses']}. "
+              "The machine is shared and virtual: figures vary from run to run by ten per cent and more, "
+              "the time ratios far less than the times.")
+
+    # Bytes over the whole session.
+    md.append("\n### Bytes over the whole session\n")
+    md.append("The terminal is xterm itself (TERM=xterm-256color, XTERM_VERSION set); both sides send the "
+              "same 16 colours as the nearest fixed colours of the 256.\n")
+    rows = []
+    for r in modes:
+        fr = head[r]
+        o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
+        worse = sum(1 for f in fr if f["ours"] > f["ncurses"])
+        rows.append([f"80×{r}", len(fr), fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n)),
+                     fmt_int(statistics.median(f["ours"] for f in fr)),
+                     fmt_int(statistics.median(f["ncurses"] for f in fr)), worse])
+        goals.append((f"bytes over the session, 80×{r}", "≤ 1.0", ratio(o, n), ratio(o, n) <= 1.0))
+    md.append(table(["text mode", "frames", "ours", "ncurses", "ours/ncurses", "median per frame, ours",
+                     "median, ncurses", "frames where ours is larger"], rows))
+
+    # Bytes per frame kind.
+    md.append("\n### Bytes per frame kind\n")
+    md.append("Totals over the frames of each kind; the ratio is of the totals.\n")
+    rows = []
+    worst_kind = 0.0
+    desktop_worst = 0.0
+    unchanged_bytes = 0
+    for kind, name in KIND_NAMES:
+        first = [f for f in head[modes[0]] if f["kind"] == kind]
+        if not first:
+            continue
+        row = [name, len(first), fmt_int(statistics.median(f["changed"] for f in first))]
+        for r in (modes[0], modes[-1]):
+            fr = [f for f in head[r] if f["kind"] == kind]
+            o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
+            row += [fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n))]
+            if n:
+                worst_kind = max(worst_kind, ratio(o, n))
+            if kind == "desktop":
+                desktop_worst = max(desktop_worst, ratio(o, n))
+            if kind == "unchanged":
+                unchanged_bytes += o
+        rows.append(row)
+    md.append(table(["kind", "frames", f"cells changed (median, 80×{modes[0]})", f"80×{modes[0]} ours", "ncurses",
+                     "ratio", f"80×{modes[-1]} ours", "ncurses", "ratio"], rows))
+    goals.append(("bytes, worst frame kind", "≤ 1.0", worst_kind, worst_kind <= 1.0))
+    goals.append(("bytes, whole desktop changes colour", "≤ 0.5", desktop_worst, desktop_worst <= 0.5))
+    goals.append(("bytes written for an unchanged frame", "0", unchanged_bytes, unchanged_bytes == 0))
+
+    # Other terminals.
+    md.append("\n### Bytes on other terminals\n")
+    md.append("ncurses sends the same bytes in all three (it takes terminfo's word for xterm-256color). "
+              "Our side repeats characters only where it knows the terminal does: on a terminal that merely "
+              "names itself xterm-256color it sends no repeats at all.\n")
+    rows = []
+    for s in dict.fromkeys(x["setup"] for x in bytes_results["sessions"]):
+        for r, fr in sorted(sessions(bytes_results, s).items()):
+            o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
+            d = [f for f in fr if f["kind"] == "desktop"]
+            p = [f for f in fr if f["kind"] == "picture"]
+            rows.append([s, f"80×{r}", fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n)),
+                         fmt_ratio(ratio(sum(f["ours"] for f in d), sum(f["ncurses"] for f in d))),
+                         fmt_ratio(ratio(sum(f["ours"] for f in p), sum(f["ncurses"] for f in p)))])
+    md.append(table(["terminal", "text mode", "ours", "ncurses", "ratio", "ratio, Desktop colour",
+                     "ratio, pictures"], rows))
+
+    # Time per frame kind.
+    md.append("\n### Time per frame\n")
+    md.append("Median of the repetitions, microseconds per frame: our presenter's compare, encode and write "
+              "against ncurses' refresh (its window already holding the changed cells), output to /dev/null.\n")
+    rows = []
+    worst_time = 0.0
+    for kind in TIME_KINDS:
+        row = [kind]
+        for r in modes:
+            o = times.get(("kind", kind, f"80x{r}", "ours"))
+            n = times.get(("kind", kind, f"80x{r}", "ncurses"))
+            if o is None or n is None:
+                row += ["—"] * 3
+                continue
+            row += [fmt_us(o), fmt_us(n), fmt_ratio(ratio(o, n))]
+            worst_time = max(worst_time, ratio(o, n))
+        rows.append(row)
+    head_row = ["kind"]
+    for r in modes:
+        head_row += [f"80×{r} ours", "ncurses", "ratio"]
+    md.append(table(head_row, rows))
+    goals.append(("time per frame, worst kind and mode", "≤ 1.0", worst_time, worst_time <= 1.0))
+
+    # Growth.
+    md.append("\n### How the cost grows\n")
+    md.append("Made-up changes of the first frame: a number of desktop cells take another colour, either "
+              "the first ones in reading order (runs) or spread evenly over the desktop (spread), at 80×25 "
+              "and at 80×50.\n")
+    growth = {}
+    for g in bytes_results["growth"]:
+        growth[(g["rows"], g["shape"], g["cells"])] = g
+    rows = []
+    for r in (modes[0], modes[-1]):
+        for shape in ("runs", "spread"):
+            for cells in sorted(c for (rr, s, c) in growth if rr == r and s == shape):
+                g = growth[(r, shape, cells)]
+                o = times.get(("growth", shape, f"80x{r}", str(cells), "ours"))
+                n = times.get(("growth", shape, f"80x{r}", str(cells), "ncurses"))
+                rows.append([f"80×{r}", shape, cells, fmt_int(g["ours"]), fmt_int(g["ncurses"]),
+                             fmt_us(o) if o else "", fmt_us(n) if n else ""])
+    md.append(table(["mode", "shape", "cells", "bytes, ours", "bytes, ncurses", "µs, ours", "µs, ncurses"], rows))
+
+    # Through the pty.
+    md.append("\n### Start-up, key to frame, memory (through a pseudo-terminal)\n")
+    md.append("From outside the process: the program forked on a pty (TERM=xterm-256color), start-up until the "
+              "last byte of the first complete frame; each key until the last byte of the frame it causes, "
+              "and the CPU time the program spent on it (from /proc/PID/schedstat); peak resident memory "
+              "from wait4. The peer is a minimal ncurses program that draws the same first frame and waits "
+              "for a key.\n")
+    rows = []
+    start_ok = True
+    key_cpu_worst = 0.0
+    for m in pty["modes"]:
+        st = m["starts"]
+        o = statistics.median(x["oursMicros"] for x in st)
+        p = statistics.median(x["peerMicros"] for x in st)
+        start_ok = start_ok and o <= p
+        rows.append([f"80×{m['rows']}", len(st), f"{o / 1000:.2f}", f"{p / 1000:.2f}", fmt_ratio(ratio(o, p)),
+                     fmt_int(max(x["oursPeakRssKb"] for x in st)), fmt_int(max(x["peerPeakRssKb"] for x in st))])
+        goals.append((f"start-up against the ncurses program, 80×{m['rows']}", "≤ 1.0", ratio(o, p), o <= p))
+    md.append(table(["mode", "runs", "start-up ms, ours (median)", "ncurses program", "ratio",
+                     "peak RSS KB, ours", "ncurses program"], rows))
+    rows = []
+    for m in pty["modes"]:
+        for kind in ("list", "focus", "desktop"):
+            ks = [k for k in m["keys"] if k["kind"] == kind]
+            if not ks:
+                continue
+            wall = sorted(k["micros"] for k in ks)
+            cpu = sorted(k["cpuMicros"] for k in ks)
+            p95 = lambda v: v[min(len(v) - 1, int(round(0.95 * (len(v) - 1))))]
+            key_cpu_worst = max(key_cpu_worst, statistics.median(cpu))
+            rows.append([f"80×{m['rows']}", kind, len(ks), f"{statistics.median(wall):.0f}", f"{p95(wall):.0f}",
+                         f"{statistics.median(cpu):.0f}", f"{p95(cpu):.0f}"])
+    md.append("")
+    md.append(table(["mode", "key", "keys", "key to frame µs (median)", "95th percentile",
+                     "program CPU µs per key (median)", "95th percentile"], rows))
+    md.append(f"\nPeak resident memory over a whole session of {len(pty['modes'][0]['keys'])} keys: "
+              + ", ".join(f"{fmt_int(m['peakRssKb'])} KB at 80×{m['rows']}" for m in pty["modes"]) + ".")
+    goals.append(("program CPU per key (median, worst mode)", "well under 1000 µs", key_cpu_worst,
+                  key_cpu_worst < 250))
+
+    # Goals.
+    gl = ["\n### Goals\n", table(["goal", "target", "measured", "met"],
+                                 [[g, t, (fmt_ratio(v) if isinstance(v, float) else v), "yes" if ok else "**no**"]
+                                  for g, t, v, ok in goals])]
+    return "\n".join(gl + [""] + md) + "\n", goals
+
+
+# The chart: bytes and time against the cells changed, both sides, log scales.
+def chart(res, path):
+    bytes_results, times = res["bytes"], time_medians(res["time"])
+    modes = sorted({g["rows"] for g in bytes_results["growth"]})
+    rows = modes[0]
+    series = []
+    for side, colour in (("ours", "#1f6fb4"), ("ncurses", "#d2691e")):
+        for shape, dash in (("runs", ""), ("spread", "6,4")):
+            pts_b = sorted((g["cells"], g[side]) for g in bytes_results["growth"]
+                           if g["rows"] == rows and g["shape"] == shape and g[side] > 0)
+            pts_t = sorted((int(k[3]), v / 1000) for k, v in times.items()
+                           if k[0] == "growth" and k[1] == shape and k[2] == f"80x{rows}" and k[4] == side)
+            series.append((f"{side}, {shape}", colour, dash, pts_b, pts_t))
+
+    W, H, pad = 980, 800, 60
+    pw = (W - 3 * pad) / 2
+    ph = 420 - 2 * pad  # the two plots; the bars go below
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" viewBox="0 0 {W} {H}" '
+           'font-family="DejaVu Sans, Arial, sans-serif" font-size="12">',
+           f'<rect width="{W}" height="{H}" fill="white"/>']
+
+    import math
+
+    def panel(x0, title, ylabel, pick):
+        all_pts = [p for s in series for p in pick(s)]
+        if not all_pts:
+            return
+        xs = [p[0] for p in all_pts]
+        ys = [p[1] for p in all_pts]
+        lx0, lx1 = math.floor(math.log10(min(xs))), math.ceil(math.log10(max(xs)))
+        ly0, ly1 = math.floor(math.log10(min(ys))), math.ceil(math.log10(max(ys)))
+        lx1 = max(lx1, lx0 + 1)
+        ly1 = max(ly1, ly0 + 1)
+
+        def X(v):
+            return round(x0 + (math.log10(v) - lx0) / (lx1 - lx0) * pw, 1)
+
+        def Y(v):
+            return round(pad + ph - (math.log10(v) - ly0) / (ly1 - ly0) * ph, 1)
+
+        out.append(f'<text x="{x0 + pw / 2}" y="{pad - 25}" text-anchor="middle" font-size="14" '
+                   f'font-weight="bold">{title}</text>')
+        out.append(f'<rect x="{x0}" y="{pad}" width="{pw}" height="{ph}" fill="none" stroke="#888"/>')
+        for e in range(lx0, lx1 + 1):
+            x = X(10 ** e)
+            out.append(f'<line x1="{x}" y1="{pad}" x2="{x}" y2="{pad + ph}" stroke="#ddd"/>')
+            out.append(f'<text x="{x}" y="{pad + ph + 16}" text-anchor="middle">{10 ** e:g}</text>')
+        for e in range(ly0, ly1 + 1):
+            y = Y(10 ** e)
+            out.append(f'<line x1="{x0}" y1="{y}" x2="{x0 + pw}" y2="{y}" stroke="#ddd"/>')
+            out.append(f'<text x="{x0 - 6}" y="{y + 4}" text-anchor="end">{10 ** e:g}</text>')
+        out.append(f'<text x="{x0 + pw / 2}" y="{pad + ph + 34}" text-anchor="middle">desktop cells changed '
+                   f'(80×{rows})</text>')
+        out.append(f'<text x="{x0 - 44}" y="{pad + ph / 2}" text-anchor="middle" '
+                   f'transform="rotate(-90 {x0 - 44} {pad + ph / 2})">{ylabel}</text>')
+        for name, colour, dash, *_ in series:
+            s = next(x for x in series if x[0] == name)
+            pts = pick(s)
+            if not pts:
+                continue
+            d = " ".join(f"{X(a):.1f},{Y(b):.1f}" for a, b in pts)
+            dash_attr = f' stroke-dasharray="{dash}"' if dash else ""
+            out.append(f'<polyline points="{d}" fill="none" stroke="{colour}" stroke-width="2"{dash_attr}/>')
+            for a, b in pts:
+                out.append(f'<circle cx="{X(a):.1f}" cy="{Y(b):.1f}" r="2.5" fill="{colour}"/>')
+
+    panel(pad, "Bytes per frame", "bytes", lambda s: s[3])
+    panel(2 * pad + pw, "Time per frame", "µs", lambda s: s[4])
+    lx = pad
+    for i, (name, colour, dash, *_ ) in enumerate(series):
+        x = lx + i * 200
+        y = 420 - 12
+        dash_attr = f' stroke-dasharray="{dash}"' if dash else ""
+        out.append(f'<line x1="{x}" y1="{y - 4}" x2="{x + 30}" y2="{y - 4}" stroke="{colour}" '
+                   f'stroke-width="2"{dash_attr}/>')
+        out.append(f'<text x="{x + 36}" y="{y}">{name}</text>')
+    kind_bars(out, res, W, pad, 470)
+    out.append("</svg>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+# Bytes ours/ncurses per frame kind of the session, smallest and largest text mode.
+def kind_bars(out, res, W, pad, top):
+    head = sessions(res["bytes"], HEADLINE)
+    modes = sorted(head)
+    shown = [(r, "#1f6fb4" if i == 0 else "#7fb3e0") for i, r in enumerate((modes[0], modes[-1]))]
+    kinds = []
+    for kind, name in KIND_NAMES:
+        vals = []
+        for r, _ in shown:
+            fr = [f for f in head[r] if f["kind"] == kind]
+            n = sum(f["ncurses"] for f in fr)
+            vals.append(ratio(sum(f["ours"] for f in fr), n) if n else None)
+        if any(v is not None for v in vals):
+            kinds.append((name, vals))
+    h, left = 230, 250
+    width = W - left - pad
+    y0 = top + 30
+    out.append(f'<text x="{W / 2}" y="{top}" text-anchor="middle" font-size="14" font-weight="bold">'
+               "Bytes per frame kind, ours / ncurses (xterm)</text>")
+    top_ratio = 1.25
+
+    def X(v):
+        return round(left + v / top_ratio * width, 1)
+
+    band = h / len(kinds)
+    for i, (name, vals) in enumerate(kinds):
+        y = y0 + i * band
+        out.append(f'<text x="{left - 8}" y="{y + band * 0.65:.1f}" text-anchor="end">{name}</text>')
+        for j, v in enumerate(vals):
+            if v is None:
+                continue
+            by = y + 2 + j * (band - 4) / 2
+            out.append(f'<rect x="{left}" y="{by:.1f}" width="{X(v) - left:.1f}" height="{(band - 4) / 2:.1f}" '
+                       f'fill="{shown[j][1]}"/>')
+    for v, label in ((0.5, "0.5"), (1.0, "1.0 (ncurses)")):
+        out.append(f'<line x1="{X(v)}" y1="{y0 - 4}" x2="{X(v)}" y2="{y0 + h + 4}" stroke="#d2691e" '
+                   'stroke-dasharray="4,3"/>')
+        out.append(f'<text x="{X(v)}" y="{y0 + h + 18}" text-anchor="middle">{label}</text>')
+    for j, (r, colour) in enumerate(shown):
+        x = left + j * 120
+        out.append(f'<rect x="{x}" y="{y0 + h + 30}" width="14" height="10" fill="{colour}"/>')
+        out.append(f'<text x="{x + 20}" y="{y0 + h + 40}">80×{r}</text>')
+
+
+BEGIN, END = "<!-- results: written by bench/report.py -->", "<!-- end of results -->"
+
+
+def report(results_dir, doc, svg):
+    res = {k: load(os.path.join(results_dir, k + ".json")) for k in ("bytes", "time", "pty", "machine")}
+    text, goals = build_report(res)
+    with open(doc) as f:
+        page = f.read()
+    if BEGIN not in page or END not in page:
+        sys.exit(f"{doc} has no results markers")
+    page = page[:page.index(BEGIN) + len(BEGIN)] + "\n" + text + page[page.index(END):]
+    with open(doc, "w") as f:
+        f.write(page)
+    chart(res, svg)
+    for g, t, v, ok in goals:
+        print(f"{'met   ' if ok else 'MISSED'} {g}: {v if not isinstance(v, float) else round(v, 3)} (goal {t})")
+
+
+def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "machine":
+        machine()
+    elif len(sys.argv) == 5 and sys.argv[1] == "report":
+        report(*sys.argv[2:])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
