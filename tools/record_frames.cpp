@@ -13,6 +13,7 @@
 #include "shell/huebench_form.h"
 #include "tools/frame_recording.h"
 #include "tools/key_script.h"
+#include "tools/scratch_directory.h"
 
 namespace {
 
@@ -53,28 +54,8 @@ constexpr Step kSession[] = {
     {"list", "Home", 1},
 };
 
-class ScratchDirectory {
-public:
-    ScratchDirectory() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "huebench-record-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
-    ~ScratchDirectory() {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-private:
-    std::filesystem::path previous_, dir_;
-};
-
 tools::FrameRecording record(int rows) {
-    ScratchDirectory scratch;  // no settings file of the user's is read or written
+    tools::ScratchDirectory scratch("huebench-record");  // no settings file of the user's is read or written
     rt::HeadlessSession session([] { rt::Start(shell::frmHuebench); }, rows);
     tools::FrameRecording rec;
     rec.rows = rows;

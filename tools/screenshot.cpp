@@ -13,6 +13,7 @@
 #include "rt/program.h"
 #include "shell/huebench_form.h"
 #include "tools/key_script.h"
+#include "tools/scratch_directory.h"
 #include "tools/svg_screen.h"
 
 namespace {
@@ -32,29 +33,9 @@ constexpr Scene kScenes[] = {
     {"screen-80x50.svg", 50, "Down Down Down A-w Down Down Down Down Down Down Down"},
 };
 
-// The program runs in an empty directory of its own, so no settings file
-// of the user's is read or written.
-class ScratchDirectory {
-public:
-    ScratchDirectory() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "huebench-shot-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
-    ~ScratchDirectory() {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::filesystem::path previous_, dir_;
-};
-
 std::string shoot(int rows, const std::string& keys) {
     const auto events = tools::parseKeyScript(keys);
-    ScratchDirectory scratch;
+    tools::ScratchDirectory scratch("huebench-shot");
     rt::HeadlessSession session([] { rt::Start(shell::frmHuebench); }, rows);
     for (const auto& ev : events) session.send(ev);
     return tools::screenToSvg(session.screen());
