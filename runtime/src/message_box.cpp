@@ -11,13 +11,13 @@ namespace rt {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonChoice {
     const char* caption;
     int16_t code;
 };
 
 struct ButtonSet {
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonChoice> buttons;
     int cancel;  // index of the button Esc chooses, -1 for none
 };
 
@@ -141,14 +141,14 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
     std::vector<MessageButton*> group;
     int col = (interior - buttonsWidth) / 2;
     for (int i = 0; i < count; ++i) {
-        const ButtonSpec& spec = set.buttons[static_cast<size_t>(i)];
+        const ButtonChoice& choice = set.buttons[static_cast<size_t>(i)];
         auto button = std::make_unique<MessageButton>("Button", static_cast<int16_t>(i));
         button->setBounds(height - 2 - kButtonHeight, col, kButtonHeight, widths[static_cast<size_t>(i)]);
-        button->setCaption(spec.caption);
+        button->setCaption(choice.caption);
         button->setTabIndex(i);
         button->isDefault = i == defaultIndex;
         button->isCancel = i == set.cancel;
-        const int16_t code = spec.code;
+        const int16_t code = choice.code;
         button->onClick = [&result, code](int16_t&) { result = code; };
         group.push_back(&form->add(std::move(button)));
         col += widths[static_cast<size_t>(i)] + kGap;
