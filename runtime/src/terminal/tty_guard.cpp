@@ -90,14 +90,19 @@ void onCrashSignal(int sig, siginfo_t* info, void*) {
 
 void onExit() { restore(); }
 
-void setHandler(int sig, void (*handler)(int), int flags) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sa.sa_flags = flags;
+// Installs the action and keeps the one it replaces, to put back later.
+void setAction(int sig, struct sigaction sa) {
     sigemptyset(&sa.sa_mask);
     Saved& s = g_state.previous[g_state.previousCount++];
     s.signal = sig;
     sigaction(sig, &sa, &s.action);
+}
+
+void setHandler(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    setAction(sig, sa);
 }
 
 }  // namespace
@@ -122,10 +127,7 @@ void install(int inFd, int outFd, const termios& saved) {
         struct sigaction sa {};
         sa.sa_sigaction = onCrashSignal;
         sa.sa_flags = SA_SIGINFO;
-        sigemptyset(&sa.sa_mask);
-        Saved& s = g_state.previous[g_state.previousCount++];
-        s.signal = sig;
-        sigaction(sig, &sa, &s.action);
+        setAction(sig, sa);
     }
     g_state.previousTerminate = std::set_terminate(onTerminate);
     static const bool atExitHooked = std::atexit(onExit) == 0;
