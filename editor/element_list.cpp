@@ -39,16 +39,12 @@ void Huebench::lstColorElement_Click() {
     lblSample.setForeColor(fore);
 
     for (Layer layer : {Layer::Fore, Layer::Back}) {
-        rt::PictureBox& old = swatch(layer, markedSwatch(layer));
-        old.setTabStop(false);
-        clearSwatch(old);
+        clearSwatch(swatch(layer, markedSwatch(layer)));
     }
     ForeSwatch = fore;
     markSwatch(swatch(Layer::Fore, ForeSwatch));
-    swatch(Layer::Fore, ForeSwatch).setTabStop(true);
     BackSwatch = back;
     markSwatch(swatch(Layer::Back, BackSwatch));
-    swatch(Layer::Back, BackSwatch).setTabStop(true);
 }
 
 }  // namespace editor

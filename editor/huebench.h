@@ -81,6 +81,7 @@ private:
     int16_t& markedSwatch(Layer layer);
 
     // The swatch operations: ClearPicture, and the corner mark on both rows.
+    // A marked swatch is its array's only tab stop, so each sets TabStop too.
     static void clearSwatch(rt::PictureBox& swatch);
     static void markSwatch(rt::PictureBox& swatch);
     // The ElementIndex value of the entry selected in the list.

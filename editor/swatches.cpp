@@ -24,11 +24,15 @@ rt::PictureBox& Huebench::swatch(Layer layer, int16_t number) {
 
 int16_t& Huebench::markedSwatch(Layer layer) { return layer == Layer::Fore ? ForeSwatch : BackSwatch; }
 
-void Huebench::clearSwatch(rt::PictureBox& swatch) { swatch.ClearPicture(); }
+void Huebench::clearSwatch(rt::PictureBox& swatch) {
+    swatch.ClearPicture();
+    swatch.setTabStop(false);
+}
 
 void Huebench::markSwatch(rt::PictureBox& swatch) {
     swatch.PrintLine(kMarkTop);
     swatch.PrintLine(kMarkBottom);
+    swatch.setTabStop(true);
 }
 
 void Huebench::storeColour(Layer layer, int16_t colour) {
@@ -55,9 +59,7 @@ void Huebench::picFColor_Click(int16_t& Index) {
     lblSample.setForeColor(Index);
     storeColour(Layer::Fore, Index);
     clearSwatch(swatch(Layer::Fore, ForeSwatch));
-    swatch(Layer::Fore, ForeSwatch).setTabStop(false);
     markSwatch(swatch(Layer::Fore, Index));
-    swatch(Layer::Fore, Index).setTabStop(true);
     ForeSwatch = Index;
     redrawWallpaperAfterClick();
     SettingsChanged = -1;
@@ -67,9 +69,7 @@ void Huebench::picBColor_Click(int16_t& Index) {
     storeColour(Layer::Back, Index);
     lblSample.setBackColor(Index);
     clearSwatch(swatch(Layer::Back, BackSwatch));
-    swatch(Layer::Back, BackSwatch).setTabStop(false);
     markSwatch(swatch(Layer::Back, Index));
-    swatch(Layer::Back, Index).setTabStop(true);
     BackSwatch = Index;
     ApplyDialogColors();
     SettingsChanged = -1;
@@ -83,7 +83,6 @@ void Huebench::moveMarkByKey(Layer layer, int16_t keyCode) {
         return;
     int16_t& s = markedSwatch(layer);
     clearSwatch(swatch(layer, s));
-    swatch(layer, s).setTabStop(false);
     switch (keyCode) {
     case rt::keyRight: s = static_cast<int16_t>((s + 1) % kSwatchCount); break;
     case rt::keyLeft: s = static_cast<int16_t>((s + kSwatchCount - 1) % kSwatchCount); break;
@@ -98,7 +97,6 @@ void Huebench::moveMarkByKey(Layer layer, int16_t keyCode) {
     else lblSample.setBackColor(s);
     rt::PictureBox& now = swatch(layer, s);
     markSwatch(now);
-    now.setTabStop(true);
     now.SetFocus();
     SettingsChanged = -1;
 }
