@@ -20,15 +20,15 @@ int chooseTextMode(int availableRows) {
     return 25;
 }
 
-[[noreturn]] void startOnTerminal(const FormFactory& startupForm);  // terminal_startup.cpp
+[[noreturn]] void startOnTerminal(const FormFactory& startupForm, const StartOptions& options);  // terminal_startup.cpp
 
-void Start(const FormFactory& startupForm) {
+void Start(const FormFactory& startupForm, const StartOptions& options) {
     if (Host* host = currentHost()) {
         Runtime runtime(host->display, host->input, host->rows);
         int code = runtime.runProgram(startupForm);
         throw HostedExit{code, runtime.errorLine()};
     }
-    startOnTerminal(startupForm);
+    startOnTerminal(startupForm, options);
 }
 
 }  // namespace rt

@@ -12,7 +12,7 @@
 
 namespace rt {
 
-[[noreturn]] void startOnTerminal(const FormFactory& startupForm) {
+[[noreturn]] void startOnTerminal(const FormFactory& startupForm, const StartOptions& options) {
     std::string whyNot;
     std::unique_ptr<term::Terminal> terminal = term::openTerminal(whyNot);
     if (!terminal) {
@@ -22,7 +22,7 @@ namespace rt {
     int code = 0;
     std::string errorLine;
     {
-        Runtime runtime(*terminal, *terminal, chooseTextMode(terminal->availableRows()));
+        Runtime runtime(*terminal, *terminal, options.rows ? options.rows : chooseTextMode(terminal->availableRows()));
         runtime.reportsOnScreen = ::isatty(STDIN_FILENO) != 0;
         code = runtime.runProgram(startupForm);
         errorLine = runtime.errorLine();

@@ -16,9 +16,19 @@ namespace rt {
 
 using FormFactory = std::function<std::unique_ptr<Form>()>;
 
+// How the start-up service sets up the screen.
+struct StartOptions {
+    int rows = 0;  // text mode 25, 43 or 50; 0 for the largest that fits
+};
+
 // The start-up service: loads the form, shows it, runs the event loop and
 // ends the process when no form is loaded. It does not return.
-[[noreturn]] void Start(const FormFactory& startupForm);
+[[noreturn]] void Start(const FormFactory& startupForm, const StartOptions& options = {});
+
+// Asks the terminal what it can do, restores it, and prints what it
+// answered and what the runtime will use to standard output. Returns the
+// process's exit status.
+int ReportTerminal();
 
 // The screen appearance table of the running program.
 AppearanceTable& ScreenAppearance();

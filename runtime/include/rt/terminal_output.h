@@ -23,6 +23,9 @@ struct Capabilities {
     bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
     bool repeatAny = false;   // with repeat: also after a character beyond ASCII (xterm itself),
                               // which makes a desktop of shade blocks cheap
+    bool eraseInBackground = false;  // ECH, EL and ED erase in the current background (bce)
+    bool brightBackgroundAsBlock = false;  // SGR 100-107 show dark (Linux console): draw a blank
+                                           // on a bright background as a full block instead
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 

@@ -38,6 +38,7 @@ struct State {
     Saved previous[std::size(kEndSignals) + std::size(kCrashSignals) + std::size(kPipedSignals)]{};
     int previousCount = 0;
     std::terminate_handler previousTerminate = nullptr;
+    std::atomic<bool> answersDa1{false};
 };
 State g_state;
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -157,6 +158,8 @@ bool restore() noexcept {
     tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.tty);
     return true;
 }
+
+void setAnswersDa1(bool answers) noexcept { g_state.answersDa1.store(answers); }
 
 void stopProcess() {
     struct sigaction dfl {}, ours {};

@@ -26,6 +26,10 @@ void arm();
 // reporting and bracketed paste) and disarms; true when it did.
 bool restore() noexcept;
 
+// Whether the terminal answered DA1 at start-up, so that restore() may
+// wait for a DA1 answer to know the terminal has read the reset.
+void setAnswersDa1(bool answers) noexcept;
+
 // Stops the process as the default SIGTSTP action does; returns after SIGCONT.
 void stopProcess();
 

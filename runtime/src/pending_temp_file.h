@@ -1,0 +1,15 @@
+// The temporary file a save has under way, so that a signal that ends the
+// process can remove it. Everything here is async-signal-safe.
+#pragma once
+
+namespace rt::files {
+
+// Remembers `path` (copied into a static buffer; a path too long for it is
+// not remembered). Call before the exclusive create.
+void setPendingTempFile(const char* path) noexcept;
+// The file was renamed into place or removed: nothing to clean up.
+void clearPendingTempFile() noexcept;
+// Unlinks the remembered file, if any; for the signal handlers.
+void removePendingTempFile() noexcept;
+
+}  // namespace rt::files
