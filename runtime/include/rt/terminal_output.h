@@ -57,6 +57,12 @@ public:
     void forget();
 
     const Capabilities& capabilities() const { return caps_; }
+    // The terminal turned out to be able to do more (or less): what it
+    // shows is kept, but the next frame is encoded with `caps`.
+    void setCapabilities(const Capabilities& caps) {
+        caps_ = caps;
+        forget();
+    }
 
 private:
     void moveTo(std::string& out, int row, int col, const Cell* rowCells);
