@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean bench
+.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean bench package
 
 deps:
 	@tools/install-deps
@@ -61,5 +61,12 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	bench/run.sh $(BENCH_BUILD)
 
+# `make package` builds the Debian package from a plain Release build of its own.
+PACKAGE_BUILD ?= build-package
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
+	@ls $(PACKAGE_BUILD)/huebench_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -1,0 +1,20 @@
+// What the command line asks the program to do.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, ReportTerminal, UsageError };
+    Action action = Action::Run;
+    int rows = 0;       // Run: the text mode asked for, 0 for the largest that fits
+    std::string error;  // UsageError: one line, without the program's name
+};
+
+CommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace shell
