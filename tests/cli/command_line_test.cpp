@@ -1,0 +1,216 @@
+// The program's command line, run as a user runs it: the real binary with a
+// pseudo-terminal as its controlling terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/vt_model.h"
+#include "terminal/pty.h"
+
+namespace {
+
+using testing_support::Pty;
+using testing_support::ScratchDir;
+using testing_support::VtModel;
+
+enum class Input { Pty, Null };
+
+struct Streams {
+    int in = -1, out = -1, err = -1;
+};
+
+// Starts the program in a session of its own whose controlling terminal is
+// the pty, with the given standard streams, in `dir`.
+pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, const std::string& dir) {
+    std::vector<std::string> words{HUEBENCH_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string term = "TERM=xterm-256color", lang = "LANG=C.UTF-8";
+    char* envp[] = {term.data(), lang.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(pty.slave(), TIOCSCTTY, 0);
+        dup2(fds.in, 0);
+        dup2(fds.out, 1);
+        dup2(fds.err, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp);
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child (ten seconds at most), reading the pipes and the pty
+// meanwhile so that nothing blocks on a full buffer.
+int waitFor(pid_t pid, Pty& pty, int outPipe, int errPipe, std::string& out, std::string& err) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = -1;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fds[2] = {{outPipe, POLLIN, 0}, {errPipe, POLLIN, 0}};
+        poll(fds, 2, 10);
+        char buf[4096];
+        bool open = false;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0) continue;
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) {
+                open = true;
+                continue;
+            }
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) (i == 0 ? out : err).append(buf, static_cast<size_t>(n));
+            if (n != 0) open = true;
+            else (i == 0 ? outPipe : errPipe) = -1;
+        }
+        pty.drain();
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        if (ended && !open) return status;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err, onTerminal;
+    bool modesKept = false;
+};
+
+// Runs the program to its end with standard output and error on pipes.
+Outcome runToEnd(const std::vector<std::string>& args, Input input) {
+    Pty pty(25, 80);
+    const termios before = pty.modes();
+    ScratchDir dir;
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    const int null = open("/dev/null", O_RDONLY);
+    const pid_t pid = spawn(pty, args, {input == Input::Pty ? pty.slave() : null, outPipe[1], errPipe[1]}, dir.path());
+    close(null);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    Outcome o;
+    const int status = waitFor(pid, pty, outPipe[0], errPipe[0], o.out, o.err);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    o.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.onTerminal = pty.readUntil([](const std::string&) { return true; });
+    o.modesKept = testing_support::sameModes(before, pty.modes());
+    return o;
+}
+
+struct Case {
+    std::vector<std::string> args;
+    Input input;
+    int status;
+    const char* out;  // a pattern the whole of standard output matches
+    const char* err;  // and standard error
+};
+
+std::string describe(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+    return s.empty() ? "(no arguments)" : s;
+}
+
+TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalAlone) {
+    const char* const usage = "huebench: [^\n]* \\(try --help\\)\n";
+    const Case cases[] = {
+        {{"--help"}, Input::Pty, 0, "Usage: huebench \\[--rows 25\\|43\\|50\\]\n[^]*Exit status:[^]*", ""},
+        {{"--version"}, Input::Pty, 0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""},
+        {{"--rows", "43", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
+        {{"--version"}, Input::Null, 0, "huebench [^]*", ""},
+        {{"--rows", "44"}, Input::Pty, 2, "", "huebench: --rows takes 25, 43 or 50, not '44' \\(try --help\\)\n"},
+        {{"--rows=24"}, Input::Pty, 2, "", usage},
+        {{"--rows"}, Input::Pty, 2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"},
+        {{"--colour"}, Input::Pty, 2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"},
+        {{"-h"}, Input::Pty, 2, "", usage},
+        {{"HUEBENCH.INI"}, Input::Pty, 2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"},
+        {{"--help", "--bogus"}, Input::Pty, 2, "", usage},
+        {{}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        const Outcome o = runToEnd(c.args, c.input);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_TRUE(std::regex_match(o.out, std::regex(c.out))) << o.out;
+        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.err))) << o.err;
+        EXPECT_EQ(o.onTerminal, "");
+        EXPECT_TRUE(o.modesKept);
+    }
+}
+
+TEST(CommandLine, TheHelpFitsAnEightyColumnTerminal) {
+    const Outcome o = runToEnd({"--help"}, Input::Pty);
+    size_t start = 0;
+    for (size_t end; (end = o.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << o.out.substr(start, end - start);
+}
+
+TEST(CommandLine, TheTerminalReportGoesToStandardOutputAndGivesTheTerminalBack) {
+    const Outcome o = runToEnd({"--terminal"}, Input::Pty);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("colour: "), std::string::npos) << o.out;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.modesKept);
+}
+
+// Rows of the terminal that show anything.
+int rowsDrawn(const VtModel& vt) {
+    int n = 0;
+    for (int r = 0; r < vt.rows(); ++r)
+        if (vt.rowText(r).find_first_not_of(' ') != std::string::npos) ++n;
+    return n;
+}
+
+TEST(CommandLine, RowsPicksTheTextModeAndATerminalTooSmallForItShowsTheNotice) {
+    struct RowsCase {
+        std::vector<std::string> args;
+        int rowsDrawn;  // 0: the notice instead of the dialog
+    };
+    const RowsCase cases[] = {
+        {{}, 43}, {{"--rows", "25"}, 25}, {{"--rows=43"}, 43}, {{"--rows", "50"}, 0},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        Pty pty(43, 80);
+        ScratchDir dir;
+        const pid_t pid = spawn(pty, c.args, {pty.slave(), pty.slave(), pty.slave()}, dir.path());
+        bool shown = false;
+        pty.readUntil([&](const std::string& output) {
+            VtModel vt(43, 80);
+            vt.feed(output);
+            const std::string text = [&] {
+                std::string all;
+                for (int r = 0; r < vt.rows(); ++r) all += vt.rowText(r) + "\n";
+                return all;
+            }();
+            shown = c.rowsDrawn ? text.find("Huebench") != std::string::npos && rowsDrawn(vt) == c.rowsDrawn
+                                : text.find("at least 80 columns and 50 rows") != std::string::npos;
+            return shown;
+        });
+        EXPECT_TRUE(shown);
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) {
+            pty.drain();
+            usleep(10000);
+        }
+    }
+}
+
+}  // namespace
