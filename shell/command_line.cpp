@@ -1,5 +1,8 @@
 #include "shell/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "shell/version.h"
@@ -60,6 +63,14 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]) {
     else if (version) line.action = CommandLine::Action::Version;
     else if (terminal) line.action = CommandLine::Action::ReportTerminal;
     return line;
+}
+
+int PrintToStandardOutput(const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "huebench: cannot write to standard output: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    return 1;
 }
 
 std::string VersionText() {

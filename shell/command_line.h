@@ -17,4 +17,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[]);
 std::string HelpText();
 std::string VersionText();
 
+// Writes `text` to standard output; returns the exit status, 1 when it could
+// not be written (a full disk, a closed pipe).
+int PrintToStandardOutput(const std::string& text);
+
 }  // namespace shell

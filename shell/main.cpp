@@ -7,8 +7,8 @@
 int main(int argc, char* argv[]) {
     const shell::CommandLine line = shell::ParseCommandLine(argc, argv);
     switch (line.action) {
-    case shell::CommandLine::Action::Help: std::fputs(shell::HelpText().c_str(), stdout); return 0;
-    case shell::CommandLine::Action::Version: std::fputs(shell::VersionText().c_str(), stdout); return 0;
+    case shell::CommandLine::Action::Help: return shell::PrintToStandardOutput(shell::HelpText());
+    case shell::CommandLine::Action::Version: return shell::PrintToStandardOutput(shell::VersionText());
     case shell::CommandLine::Action::ReportTerminal: return rt::ReportTerminal();
     case shell::CommandLine::Action::UsageError:
         std::fprintf(stderr, "huebench: %s (try --help)\n", line.error.c_str());
