@@ -6,9 +6,11 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON $(WERROR)
+# A warning fails every build the tests make.
+WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots deps clean bench package
+.PHONY: run build test test-plain test-sanitize fuzz screenshots golden deps clean bench package
 
 deps:
 	@tools/install-deps
@@ -34,7 +36,7 @@ test-sanitize: deps
 # Each fuzz target starts from the corpus kept in the repository and writes
 # what it finds to a scratch directory, so the repository stays as it is.
 fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_FUZZ=ON
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_FUZZ=ON $(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz
 	@for target in input_decoder settings_reader; do \
 	  scratch=$$(mktemp -d); \
@@ -52,6 +54,11 @@ test: fuzz test-plain test-sanitize
 # Regenerates the pictures the README shows.
 screenshots: build
 	$(BUILD)/bin/huebench-screenshot --out-dir docs/screenshots
+
+# Rewrites the golden start-up screens the tests compare against, after a
+# change to them that is meant; review the difference before committing.
+golden: build
+	$(BUILD)/tests/write_golden tests/golden
 
 # `make bench` measures our terminal output against ncurses and the program
 # through a pty, and writes the results into docs/performance.md.

@@ -1,6 +1,10 @@
 #include "rt/headless.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 #include "rt/cp437.h"
 #include "rt/host.h"
@@ -8,6 +12,19 @@
 #include "terminal/key_tables.h"
 
 namespace rt {
+
+namespace {
+
+std::mutex liveMutex;
+std::vector<const HeadlessSession*> liveSessions;
+
+std::string seconds(std::chrono::milliseconds d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(d.count()) / 1000.0);
+    return buf;
+}
+
+}  // namespace
 
 class HeadlessSession::Device : public Display, public InputSource {
 public:
@@ -50,8 +67,9 @@ private:
     HeadlessSession& s_;
 };
 
-HeadlessSession::HeadlessSession(std::function<void()> startStatement, int rows)
-    : frame_(kScreenColumns, rows), rows_(rows) {
+HeadlessSession::HeadlessSession(std::function<void()> startStatement, int rows,
+                                 std::chrono::milliseconds deadline)
+    : frame_(kScreenColumns, rows), rows_(rows), deadline_(deadline) {
     thread_ = std::thread([this, start = std::move(startStatement)] {
         Device device(*this);
         Host host{device, device, rows_};
@@ -76,20 +94,55 @@ HeadlessSession::HeadlessSession(std::function<void()> startStatement, int rows)
         cv_.notify_all();
     });
     std::unique_lock<std::mutex> lock(mutex_);
-    waitIdle(lock);
+    try {
+        waitIdle(lock);
+    } catch (...) {
+        lock.unlock();
+        stopProgram();
+        throw;
+    }
+    lock.unlock();
+    std::lock_guard<std::mutex> live(liveMutex);
+    liveSessions.push_back(this);
 }
 
 HeadlessSession::~HeadlessSession() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        cv_.notify_all();
+        std::lock_guard<std::mutex> live(liveMutex);
+        liveSessions.erase(std::find(liveSessions.begin(), liveSessions.end(), this));
     }
+    stopProgram();
+}
+
+void HeadlessSession::stopProgram() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
+    // What a caller that gave up left behind refers to its stack.
+    tasks_.clear();
+    queue_.clear();
+    cv_.notify_all();
+    if (!cv_.wait_for(lock, deadline_, [&] { return finished_; })) {
+        std::fprintf(stderr, "the program did not end within %s of being stopped; the last screen:\n%s",
+                     seconds(deadline_).c_str(), dumpLocked().c_str());
+        std::fflush(stderr);
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    lock.unlock();
     thread_.join();
 }
 
+void HeadlessSession::forEachLive(const std::function<void(const HeadlessSession&)>& f) {
+    std::lock_guard<std::mutex> live(liveMutex);
+    for (const HeadlessSession* s : liveSessions) f(*s);
+}
+
 void HeadlessSession::waitIdle(std::unique_lock<std::mutex>& lock) {
-    cv_.wait(lock, [&] { return finished_ || (idle_ && queue_.empty() && tasks_.empty()); });
+    const bool answered =
+        cv_.wait_for(lock, deadline_, [&] { return finished_ || (idle_ && queue_.empty() && tasks_.empty()); });
+    if (!answered)
+        throw std::runtime_error("the program did not wait for input within " + seconds(deadline_) +
+                                 "; the last screen:\n" + dumpLocked());
     if (failure_) {
         auto f = failure_;
         failure_ = nullptr;
@@ -169,6 +222,11 @@ std::string HeadlessSession::rowText(int row) const {
 }
 
 std::string HeadlessSession::dump() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dumpLocked();
+}
+
+std::string HeadlessSession::dumpLocked() const {
     std::string out;
     char buf[16];
     for (int r = 0; r < frame_.height(); ++r) {

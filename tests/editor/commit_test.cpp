@@ -35,7 +35,7 @@ TEST(Ok, WithoutEditsWritesTheWholeFileAndEndsWithoutAQuestion) {
     TempCwd cwd;
     auto s = startHuebench();
     s->key(rt::keyEnter);
-    ASSERT_TRUE(s->finished()) << s->dump();
+    ASSERT_TRUE(s->finished());
     EXPECT_EQ(s->exitCode(), 0);
     const std::string bytes = readFile("Huebench.INI");
     EXPECT_EQ(bytes, settingsText(settings(kStartAppearance, 0, 0, 7)));
@@ -47,13 +47,13 @@ TEST(Ok, SavedColoursAreThereOnTheNextStart) {
     {
         auto s = startHuebench();
         editDesktop(*s);
-        EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol).attr, 0x27) << s->dump();
+        EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol).attr, 0x27);
         s->key(rt::keyEnter);
-        ASSERT_TRUE(s->finished()) << s->dump();
+        ASSERT_TRUE(s->finished());
         EXPECT_EQ(s->exitCode(), 0);
     }
     auto s = startHuebench();
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x27})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x27}));
     EXPECT_EQ(settingsChanged(*s), 0);
 }
 
@@ -66,7 +66,7 @@ TEST(Cancel, PutsBackTheCommittedStateAndNeverWrites) {
     s->alt('T');
     auto farewell = watchUnload(*s);
     clickControl(*s, "cmdCancel");
-    ASSERT_TRUE(s->finished()) << "no question\n" << s->dump();
+    ASSERT_TRUE(s->finished()) << "no question";
     EXPECT_EQ(s->exitCode(), 0);
     ASSERT_TRUE(farewell->seen);
     EXPECT_EQ(farewell->appearance, kSaved);
@@ -80,7 +80,7 @@ TEST(Cancel, WithoutAFileRestoresTheStartUpAppearanceAndCreatesNone) {
     editDesktop(*s);
     auto farewell = watchUnload(*s);
     clickControl(*s, "cmdCancel");
-    ASSERT_TRUE(s->finished()) << s->dump();
+    ASSERT_TRUE(s->finished());
     EXPECT_EQ(farewell->appearance, kStartAppearance);
     EXPECT_FALSE(std::ifstream("Huebench.INI").good());
 }
@@ -92,7 +92,7 @@ TEST(Default, PutsBackTheStartUpAppearanceNotTheFilesAndCountsAsAnEdit) {
     selectElement(*s, kDesktop);
     s->alt('D');
     EXPECT_EQ(appearanceOf(*s), kStartAppearance);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_EQ(m.SettingsChanged, -1);
         EXPECT_EQ(m.DialogForeColor, 0);
@@ -108,12 +108,12 @@ TEST(Default, PutsBackTheStartUpAppearanceNotTheFilesAndCountsAsAnEdit) {
         EXPECT_EQ(m.ForeSwatch, 7);
         EXPECT_EQ(m.BackSwatch, 0);
     });
-    EXPECT_TRUE(swatchMarked(*s, testing_support::controlRect(*s, "picFColor", 7))) << s->dump();
-    EXPECT_TRUE(swatchMarked(*s, testing_support::controlRect(*s, "picBColor", 0))) << s->dump();
+    EXPECT_TRUE(swatchMarked(*s, testing_support::controlRect(*s, "picFColor", 7)));
+    EXPECT_TRUE(swatchMarked(*s, testing_support::controlRect(*s, "picBColor", 0)));
     EXPECT_EQ(readFile("Huebench.INI"), kSavedFile) << "nothing is written until OK";
 
     closeWindow(*s);
-    EXPECT_TRUE(showsMessage(*s, kQuestion)) << s->dump();
+    EXPECT_TRUE(showsMessage(*s, kQuestion));
 }
 
 TEST(Close, WithoutEditsEndsWithoutAQuestionOrAFile) {
@@ -121,7 +121,7 @@ TEST(Close, WithoutEditsEndsWithoutAQuestionOrAFile) {
     auto s = startHuebench();
     selectElement(*s, kDesktop);  // choosing is not an edit
     closeWindow(*s);
-    ASSERT_TRUE(s->finished()) << s->dump();
+    ASSERT_TRUE(s->finished());
     EXPECT_EQ(s->exitCode(), 0);
     EXPECT_FALSE(std::ifstream("Huebench.INI").good());
 }
@@ -147,28 +147,28 @@ TEST_P(CloseWithEdits, AsksAndDoesWhatTheAnswerSays) {
     const std::vector<int16_t> edited = appearanceOf(*s);
     auto farewell = watchUnload(*s);
     closeWindow(*s);
-    ASSERT_TRUE(showsMessage(*s, kQuestion)) << s->dump();
-    EXPECT_NE(rowShowing(*s, "Yes"), -1) << s->dump();
+    ASSERT_TRUE(showsMessage(*s, kQuestion));
+    EXPECT_NE(rowShowing(*s, "Yes"), -1);
     answer(*s, a);
 
     switch (a) {
     case Answer::Yes:
-        ASSERT_TRUE(s->finished()) << s->dump();
+        ASSERT_TRUE(s->finished());
         EXPECT_EQ(readFile("Huebench.INI"), settingsText(settings(edited, 4, 15, 1)));
         break;
     case Answer::No:
-        ASSERT_TRUE(s->finished()) << s->dump();
+        ASSERT_TRUE(s->finished());
         EXPECT_EQ(farewell->appearance, kSaved);
         EXPECT_EQ(readFile("Huebench.INI"), kSavedFile);
         break;
     case Answer::Cancel:
         ASSERT_FALSE(s->finished());
-        EXPECT_FALSE(shows(*s, kQuestion)) << s->dump();
+        EXPECT_FALSE(shows(*s, kQuestion));
         EXPECT_EQ(appearanceOf(*s), edited) << "the edits stay in force";
         EXPECT_EQ(settingsChanged(*s), -1);
         EXPECT_EQ(readFile("Huebench.INI"), kSavedFile);
         closeWindow(*s);
-        EXPECT_TRUE(showsMessage(*s, kQuestion)) << "asked again\n" << s->dump();
+        EXPECT_TRUE(showsMessage(*s, kQuestion)) << "asked again";
         break;
     }
     if (s->finished()) {
@@ -191,24 +191,24 @@ TEST_P(OkCannotSave, ShowsTheErrorThenAsks) {
     editDesktop(*s);
     auto farewell = watchUnload(*s);
     s->key(rt::keyEnter);
-    ASSERT_TRUE(showsMessage(*s, kSaveError)) << s->dump();
+    ASSERT_TRUE(showsMessage(*s, kSaveError));
     s->key(rt::keyEnter);
-    ASSERT_TRUE(showsMessage(*s, kQuestion)) << "the edits are not saved\n" << s->dump();
+    ASSERT_TRUE(showsMessage(*s, kQuestion)) << "the edits are not saved";
     answer(*s, a);
 
     switch (a) {
     case Answer::Yes:
-        ASSERT_TRUE(showsMessage(*s, kSaveError)) << "tried once more\n" << s->dump();
+        ASSERT_TRUE(showsMessage(*s, kSaveError)) << "tried once more";
         s->key(rt::keyEnter);
-        ASSERT_TRUE(s->finished()) << "closes whatever the outcome\n" << s->dump();
+        ASSERT_TRUE(s->finished()) << "closes whatever the outcome";
         break;
     case Answer::No:
-        ASSERT_TRUE(s->finished()) << s->dump();
+        ASSERT_TRUE(s->finished());
         EXPECT_EQ(farewell->appearance, kSaved);
         break;
     case Answer::Cancel:
         ASSERT_FALSE(s->finished());
-        EXPECT_FALSE(shows(*s, kQuestion)) << s->dump();
+        EXPECT_FALSE(shows(*s, kQuestion));
         EXPECT_EQ(settingsChanged(*s), -1);
         EXPECT_EQ(appearanceOf(*s)[rt::DesktopBack], 3) << "the edits stay in force";
         break;
@@ -234,9 +234,9 @@ TEST(Ok, FailureAtTheLastStepLeavesTheEditsUnsaved) {
     editDesktop(*s);
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) { m.files = &failing; });
     s->key(rt::keyEnter);
-    ASSERT_TRUE(showsMessage(*s, kSaveError)) << s->dump();
+    ASSERT_TRUE(showsMessage(*s, kSaveError));
     s->key(rt::keyEnter);
-    ASSERT_TRUE(showsMessage(*s, kQuestion)) << s->dump();
+    ASSERT_TRUE(showsMessage(*s, kQuestion));
     s->key(rt::keyEscape);
     ASSERT_FALSE(s->finished());
     EXPECT_EQ(settingsChanged(*s), -1);

@@ -35,7 +35,7 @@ TEST(FormLoad, WithoutSettingsFileCommitsTheStartUpAppearance) {
         EXPECT_EQ(m.chkThreeD.value(), 1);
         EXPECT_EQ(m.chkShadow.value(), 1);
     });
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
     EXPECT_FALSE(std::ifstream("Huebench.INI").good()) << "loading writes nothing";
 }
 
@@ -53,7 +53,7 @@ TEST_P(FormLoadCentres, OnTheScreenHeight) {
         EXPECT_EQ(m.frmHuebench.top(), GetParam().top);
         EXPECT_EQ(m.frmHuebench.left(), 10);
     });
-    EXPECT_NE(s->rowText(GetParam().top).find("Huebench"), std::string::npos) << s->dump();
+    EXPECT_NE(s->rowText(GetParam().top).find("Huebench"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FormLoadCentres,
@@ -64,7 +64,7 @@ TEST(FormLoad, SettingsFileOfAPreviousSaveIsShown) {
     writeFile("Huebench.INI", settingsText(settings(kSaved, 4, 15, 1)));
     auto s = startHuebench();
     EXPECT_EQ(appearanceOf(*s), kSaved);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x1E})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x1E}));
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[0], m.SchemeSnapshot[0] + 18, kStartAppearance.begin()));
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[1], m.SchemeSnapshot[1] + 18, kSaved.begin()));
@@ -81,7 +81,7 @@ TEST(FormLoad, SettingsFileOfAPreviousSaveIsShown) {
         EXPECT_EQ(m.lblSample.backColor(), 1);
     });
     const rt::Rect list = testing_support::controlRect(*s, "lstColorElement");
-    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr, 0x1F) << "an unselected entry\n" << s->dump();
+    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr, 0x1F) << "an unselected entry";
 }
 
 TEST(FormLoad, ReadsTheFileWhateverCaseItsNameIsSpelled) {
@@ -112,7 +112,7 @@ TEST_P(FormLoadFallsBack, ToTheStartUpAppearance) {
     writeFile("Huebench.INI", GetParam().bytes);
     auto s = startHuebench();
     EXPECT_EQ(appearanceOf(*s), kStartAppearance) << GetParam().what;
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << GetParam().what << "\n" << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << GetParam().what;
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[1], m.SchemeSnapshot[1] + 18, kStartAppearance.begin()));
         EXPECT_EQ(m.SchemeSnapshot[1][18], 0);
@@ -125,7 +125,7 @@ TEST_P(FormLoadFallsBack, ToTheStartUpAppearance) {
         EXPECT_EQ(m.chkThreeD.value(), 1);
         EXPECT_EQ(m.lstColorElement.count(), 10);
     });
-    EXPECT_FALSE(shows(*s, "Error")) << "no message on a bad file\n" << s->dump();
+    EXPECT_FALSE(shows(*s, "Error")) << "no message on a bad file";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,11 +16,11 @@ TEST(Wallpaper, PatternsAreTheDesktopCharacter) {
     auto s = startHuebench();
     selectWallpaper(*s, 4);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 254);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x07})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x07}));
     EXPECT_EQ(settingsChanged(*s), -1);
     s->key(rt::keyHome);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 176);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << s->dump();
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
 }
 
 // Chosen with the mouse from the open list.
@@ -37,12 +37,12 @@ TEST(Wallpaper, PictureBecomesTheDesktop) {
     int row = -1;
     for (int r = 0; r < s->rows() && row < 0; ++r)
         if (r != box.top && entryAt(r) == "Window") row = r;
-    ASSERT_GE(row, 0) << "the list is open\n" << s->dump();
+    ASSERT_GE(row, 0) << "the list is open";
     s->click(row, box.left + 2);
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) { EXPECT_EQ(m.cboWallpaper.selectedIndex(), 7); });
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 0) << "the drawn screen is the desktop";
     EXPECT_EQ(focusedName(*s), "cboWallpaper");
-    EXPECT_EQ(s->cell(3, 19), (rt::Cell{0xDA, 0x0E})) << "the picture's first corner\n" << s->dump();
+    EXPECT_EQ(s->cell(3, 19), (rt::Cell{0xDA, 0x0E})) << "the picture's first corner";
     EXPECT_EQ(settingsChanged(*s), -1);
 }
 
@@ -66,16 +66,16 @@ TEST_P(CheckBoxes, WriteTheNegatedValueAndTheScreenFollows) {
     };
     const uint8_t on = c.entry == rt::ThreeD ? 0x7F : 0x08;
     const uint8_t off = c.entry == rt::ThreeD ? 0x70 : 0x07;
-    ASSERT_EQ(look(), on) << s->dump();
+    ASSERT_EQ(look(), on);
 
     s->alt(c.accessKey);
     EXPECT_EQ(appearanceOf(*s)[c.entry], 0) << c.box;
-    EXPECT_EQ(look(), off) << c.box << "\n" << s->dump();
+    EXPECT_EQ(look(), off) << c.box;
     EXPECT_EQ(settingsChanged(*s), -1);
 
     s->key(rt::keySpace, 0, ' ');
     EXPECT_EQ(appearanceOf(*s)[c.entry], -1) << c.box;
-    EXPECT_EQ(look(), on) << c.box << "\n" << s->dump();
+    EXPECT_EQ(look(), on) << c.box;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, CheckBoxes,

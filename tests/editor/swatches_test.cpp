@@ -40,10 +40,10 @@ TEST_P(SwatchRing, ArrowKeysMoveTheMarkAndTheDesktopFollows) {
     const rt::AppearanceEntry entry = c.back ? rt::DesktopBack : rt::DesktopFore;
     EXPECT_EQ(appearanceOf(*s)[entry], c.expected) << describe(c);
     const uint8_t attr = s->cell(kDesktopRow, kDesktopCol).attr;
-    EXPECT_EQ(c.back ? attr >> 4 : attr & 15, c.expected) << describe(c) << "\n" << s->dump();
-    EXPECT_TRUE(swatchMarked(*s, controlRect(*s, array, c.expected))) << describe(c) << "\n" << s->dump();
+    EXPECT_EQ(c.back ? attr >> 4 : attr & 15, c.expected) << describe(c);
+    EXPECT_TRUE(swatchMarked(*s, controlRect(*s, array, c.expected))) << describe(c);
     if (c.expected != c.start) {
-        EXPECT_FALSE(swatchMarked(*s, controlRect(*s, array, c.start))) << describe(c) << "\n" << s->dump();
+        EXPECT_FALSE(swatchMarked(*s, controlRect(*s, array, c.start))) << describe(c);
     }
     EXPECT_EQ(focusedName(*s), std::string(array) + "(" + std::to_string(c.expected) + ")") << describe(c);
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
@@ -69,7 +69,7 @@ TEST(Swatches, OnlyArrowKeysChooseWhateverShiftKeysAreHeld) {
     auto s = startHuebench();
     selectElement(*s, kDesktop);
     s->alt('F');
-    ASSERT_EQ(focusedName(*s), "picFColor(7)") << s->dump();
+    ASSERT_EQ(focusedName(*s), "picFColor(7)");
     for (int16_t k : std::initializer_list<int16_t>{rt::keyHome, rt::keyEnd, rt::keyPageDown, rt::keyDelete,
                                                     rt::keySpace, rt::keyA + 1, rt::keyF1 + 1})
         s->key(k, 0, k == rt::keySpace ? ' ' : 0);
@@ -81,7 +81,7 @@ TEST(Swatches, OnlyArrowKeysChooseWhateverShiftKeysAreHeld) {
     for (int16_t shift : std::initializer_list<int16_t>{rt::shiftShift, rt::shiftCtrl, rt::shiftShift | rt::shiftCtrl}) {
         s->key(rt::keyRight, shift);
         ++expected;
-        EXPECT_EQ(appearanceOf(*s)[rt::DesktopFore], expected) << "shift " << shift << "\n" << s->dump();
+        EXPECT_EQ(appearanceOf(*s)[rt::DesktopFore], expected) << "shift " << shift;
     }
 }
 
@@ -91,19 +91,19 @@ TEST(Swatches, TabFromTheListReachesTheMarkedSwatchAndTheStarFollowsTheFocus) {
     const rt::Rect frame = controlRect(*s, "fraFC");
     auto caption = [&] { return s->rowText(frame.top); };
     EXPECT_EQ(focusedName(*s), "lstColorElement");
-    EXPECT_EQ(s->rowText(frame.top).find("* ForeColor"), std::string::npos) << s->dump();
+    EXPECT_EQ(s->rowText(frame.top).find("* ForeColor"), std::string::npos);
 
     s->key(rt::keyTab);
     EXPECT_EQ(focusedName(*s), "picFColor(15)") << "AccessKey's colour is 15";
-    EXPECT_NE(caption().find("* ForeColor"), std::string::npos) << s->dump();
+    EXPECT_NE(caption().find("* ForeColor"), std::string::npos);
     s->key(rt::keyLeft);
     EXPECT_EQ(focusedName(*s), "picFColor(14)");
-    EXPECT_NE(caption().find("* ForeColor"), std::string::npos) << "the star stays within the array\n" << s->dump();
+    EXPECT_NE(caption().find("* ForeColor"), std::string::npos) << "the star stays within the array";
 
     s->key(rt::keyTab);
     EXPECT_EQ(focusedName(*s), "chkThreeD") << "the background frame is hidden for AccessKey";
-    EXPECT_EQ(caption().find("* ForeColor"), std::string::npos) << s->dump();
-    EXPECT_NE(caption().find("ForeColor"), std::string::npos) << s->dump();
+    EXPECT_EQ(caption().find("* ForeColor"), std::string::npos);
+    EXPECT_NE(caption().find("ForeColor"), std::string::npos);
 }
 
 TEST(Swatches, BackColorFrameStarToo) {
@@ -112,9 +112,9 @@ TEST(Swatches, BackColorFrameStarToo) {
     selectElement(*s, kDesktop);
     s->alt('B');
     EXPECT_EQ(focusedName(*s), "picBColor(0)");
-    EXPECT_TRUE(shows(*s, "* BackColor")) << s->dump();
+    EXPECT_TRUE(shows(*s, "* BackColor"));
     s->alt('E');
-    EXPECT_FALSE(shows(*s, "* BackColor")) << s->dump();
+    EXPECT_FALSE(shows(*s, "* BackColor"));
 }
 
 TEST(Swatches, ClickingTheMarkedSwatchAgainIsAnEditThatRedrawsNothing) {
@@ -125,7 +125,7 @@ TEST(Swatches, ClickingTheMarkedSwatchAgainIsAnEditThatRedrawsNothing) {
     s->call([&](rt::Runtime& rt) { redraws = rt.appearance().redrawCount(); });
     clickControl(*s, "picFColor", 7);
     s->call([&](rt::Runtime& rt) { EXPECT_EQ(rt.appearance().redrawCount(), redraws); });
-    EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picFColor", 7))) << s->dump();
+    EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picFColor", 7)));
     EXPECT_EQ(settingsChanged(*s), -1);
 }
 
@@ -137,17 +137,17 @@ TEST(Swatches, BricksAreDrawnAgainAfterAClickButNotAfterAnArrowKey) {
     selectWallpaper(*s, 6);
     selectElement(*s, kDesktop);
     const rt::Cell joint = s->cell(0, 2);  // the first joint of the top course
-    ASSERT_EQ(joint.ch, 0xC1) << s->dump();
-    ASSERT_EQ(joint.attr, 0x07) << s->dump();
+    ASSERT_EQ(joint.ch, 0xC1);
+    ASSERT_EQ(joint.attr, 0x07);
 
     clickControl(*s, "picFColor", 14);
-    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E})) << s->dump();
+    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E}));
     EXPECT_EQ(focusedName(*s), "cboWallpaper");
 
     s->alt('F');
     s->key(rt::keyRight);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopFore], 15);
-    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E})) << "the picture stays as drawn\n" << s->dump();
+    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E})) << "the picture stays as drawn";
     EXPECT_EQ(focusedName(*s), "picFColor(15)");
 }
 

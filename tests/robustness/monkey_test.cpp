@@ -131,7 +131,7 @@ protected:
     // Reports and stops the run.
     void fail(const std::string& what) {
         failed_ = true;
-        ADD_FAILURE() << what << "\n" << progress_.text() << "screen:\n" << (session_ ? session_->dump() : "");
+        ADD_FAILURE() << what << "\n" << progress_.text();  // the tests' main adds the screen
     }
 
     // Starts a session; the program must load what the directory holds.

@@ -40,7 +40,7 @@ TEST(Lifecycle, CancelInUnloadKeepsTheFormShown) {
     s.key(rt::keyF4, rt::shiftAlt);
     EXPECT_EQ(script.unloads, 1);
     EXPECT_FALSE(s.finished());
-    EXPECT_EQ(s.cell(5, 10).ch, 218) << s.dump();
+    EXPECT_EQ(s.cell(5, 10).ch, 218);
     s.key('C', rt::shiftCtrl);  // Ctrl+C is a close command too
     EXPECT_EQ(script.unloads, 2);
     script.cancel = 0;
@@ -67,7 +67,7 @@ TEST(Lifecycle, AnUntrappedErrorIsReportedAndEndsWithAnErrorCode) {
     ASSERT_FALSE(s.finished());
     bool shown = false;
     for (int r = 0; r < s.rows(); ++r) shown |= s.rowText(r).find("Invalid property value") != std::string::npos;
-    EXPECT_TRUE(shown) << s.dump();
+    EXPECT_TRUE(shown);
     s.key(rt::keyEnter);
     EXPECT_TRUE(s.finished());
     EXPECT_NE(s.exitCode(), 0);

@@ -40,7 +40,7 @@ Answer keys(std::vector<rt::KeyEvent> ks) {
 Answer clickOn(const std::string& caption) {
     return [caption](rt::HeadlessSession& s) {
         const auto pos = findText(s, caption);
-        ASSERT_TRUE(pos.found()) << caption << "\n" << s.dump();
+        ASSERT_TRUE(pos.found()) << caption;
         s.click(pos.row, pos.col);
     };
 }
@@ -98,9 +98,9 @@ TEST(MessageBox, ReturnsTheCodeOfTheButtonChosenByKeyOrMouse) {
         BoxProgram p;
         p.open("Continue?", c.style);
         c.answer(*p.s);
-        EXPECT_TRUE(p.returned) << p.s->dump();
+        EXPECT_TRUE(p.returned);
         EXPECT_EQ(p.result, c.code);
-        EXPECT_FALSE(findText(*p.s, "Continue?").found()) << "the box is gone\n" << p.s->dump();
+        EXPECT_FALSE(findText(*p.s, "Continue?").found()) << "the box is gone";
         EXPECT_EQ(p.script.unloads, 0);
     }
 }
@@ -119,7 +119,7 @@ TEST(MessageBox, ShowsTheButtonsOfItsSet) {
         size_t at = 0;
         for (const char* caption : captions) {
             const size_t found = row.find(caption, at);
-            EXPECT_NE(found, std::string::npos) << caption << "\n" << p.s->dump();
+            EXPECT_NE(found, std::string::npos) << caption;
             at = found == std::string::npos ? at : found;
         }
         for (const std::string other : {"Abort", "Retry", "Ignore", "Yes", "Cancel", "OK"}) {
@@ -136,14 +136,14 @@ TEST(MessageBox, IsCentredTitledAndDrawnAboveTheInactiveDialog) {
     p.open("Save current settings in HUEBENCH.INI file?", 3, "Huebench");
     rt::HeadlessSession& s = *p.s;
     const auto title = findText(s, " Huebench ");
-    ASSERT_TRUE(title.found()) << s.dump();
+    ASSERT_TRUE(title.found());
     int left = title.col, right = title.col;
     while (left > 0 && s.cell(title.row, left).ch != 218) --left;
     while (right < 79 && s.cell(title.row, right).ch != 191) ++right;
     int bottom = title.row;
     while (bottom < s.rows() - 1 && s.cell(bottom, left).ch != 192) ++bottom;
     const int width = right - left + 1, height = bottom - title.row + 1;
-    EXPECT_EQ(left, (80 - width) / 2) << s.dump();
+    EXPECT_EQ(left, (80 - width) / 2);
     EXPECT_EQ(title.row, (25 - height) / 2);
     EXPECT_EQ(s.cell(title.row, left).attr, rt::makeAttr(15, 0)) << "Title Bar colours";
 
@@ -170,7 +170,7 @@ TEST(MessageBox, LongTextWrapsAtWordBoundariesWithinTheScreen) {
     p.open(text, 0);
     rt::HeadlessSession& s = *p.s;
     const auto first = findText(s, "word0 ");
-    ASSERT_TRUE(first.found()) << s.dump();
+    ASSERT_TRUE(first.found());
     std::string shown;
     for (int r = first.row; r < s.rows(); ++r) {
         std::string row = s.screen().rowText(r).substr(static_cast<size_t>(first.col));
@@ -179,7 +179,7 @@ TEST(MessageBox, LongTextWrapsAtWordBoundariesWithinTheScreen) {
         EXPECT_LE(row.size(), 72u);
         shown += (shown.empty() ? "" : " ") + row;
     }
-    EXPECT_EQ(shown, text) << s.dump();
+    EXPECT_EQ(shown, text);
     EXPECT_EQ(s.cell(first.row - 2, first.col - 3).ch, 218) << "the box fits the screen";
 
     // Text longer than the screen is cut so that the buttons stay on it.
@@ -187,7 +187,7 @@ TEST(MessageBox, LongTextWrapsAtWordBoundariesWithinTheScreen) {
     std::string lines;
     for (int i = 0; i < 60; ++i) lines += "line\n";
     tall.open(lines, 0);
-    EXPECT_TRUE(findText(*tall.s, "OK").found()) << tall.s->dump();
+    EXPECT_TRUE(findText(*tall.s, "OK").found());
     tall.s->key(rt::keyEnter);
     EXPECT_TRUE(tall.returned);
 }
@@ -205,7 +205,7 @@ TEST(MessageBox, NothingReachesTheDialogBehind) {
     s.press(5, 20);  // the dialog's title row
     s.drag(2, 20);
     s.release(2, 20);
-    EXPECT_FALSE(p.returned) << "style 4 has no button for Esc\n" << s.dump();
+    EXPECT_FALSE(p.returned) << "style 4 has no button for Esc";
     EXPECT_EQ(p.script.goClicks, 1) << "only the click that opened the box";
     EXPECT_EQ(p.script.unloads, 0);
     EXPECT_EQ(testing_support::formState(s).top, 5);
@@ -234,11 +234,11 @@ TEST(MessageBox, ADragStartedOnTheDialogEndsWhenTheBoxOpens) {
     auto s = testing_support::startTestForm(script);
     s->press(8, 27);  // "One": Click opens the box
     ASSERT_EQ(clicks, 1);
-    ASSERT_TRUE(findText(*s, "Picked").found()) << s->dump();
+    ASSERT_TRUE(findText(*s, "Picked").found());
     s->drag(9, 27);
     s->drag(10, 27);
     s->release(10, 27);
-    EXPECT_EQ(clicks, 1) << s->dump();
+    EXPECT_EQ(clicks, 1);
     s->key(rt::keyEnter);
     EXPECT_FALSE(findText(*s, "Picked").found());
     int16_t selected = -2;

@@ -38,8 +38,8 @@ TEST(UntrappedError, IsShownUnderTheProgramCaptionThenEndsTheProgram) {
         s->alt('G');
         ASSERT_FALSE(s->finished());
         const auto text = findText(*s, "Invalid property value");
-        ASSERT_TRUE(text.found()) << s->dump();
-        EXPECT_EQ(boxTitleRow(*s), text.row - 2) << s->dump();
+        ASSERT_TRUE(text.found());
+        EXPECT_EQ(boxTitleRow(*s), text.row - 2);
         EXPECT_TRUE(findText(*s, "OK").found());
         EXPECT_FALSE(findText(*s, "Cancel").found()) << "style 0: OK alone";
         c.dismiss(*s);
@@ -56,7 +56,7 @@ TEST(UntrappedError, WithoutAScreenTheLineIsReportedAndTheProgramEndsAtOnce) {
     auto s = testing_support::startTestForm(script);
     s->call([](rt::Runtime& rt) { rt.reportsOnScreen = false; });
     s->alt('G');
-    EXPECT_TRUE(s->finished()) << s->dump();
+    EXPECT_TRUE(s->finished());
     EXPECT_NE(s->exitCode(), 0);
     EXPECT_EQ(s->errorLine(), "Run-time error 52: Bad file name or number");
 }
@@ -79,9 +79,9 @@ TEST(UntrappedError, IsReportedFromLoadAndWhileTheFormsAreHidden) {
         if (!c.inLoad) s->alt('G');
         ASSERT_FALSE(s->finished());
         const auto text = findText(*s, "Input past end of file");
-        ASSERT_TRUE(text.found()) << s->dump();
+        ASSERT_TRUE(text.found());
         EXPECT_NE(s->screen().rowText(text.row - 2).find(" Test "), std::string::npos)
-            << "the caption is known before Load runs\n" << s->dump();
+            << "the caption is known before Load runs";
         s->key(rt::keyEnter);
         EXPECT_TRUE(s->finished());
         EXPECT_EQ(s->errorLine(), "Run-time error 62: Input past end of file");
@@ -94,7 +94,7 @@ TEST(UntrappedError, RaisedInUnloadFromTheWindowMenu) {
     auto s = testing_support::startTestForm(script);
     s->key(rt::keySpace, rt::shiftAlt, ' ');
     s->type('c');
-    ASSERT_TRUE(findText(*s, "Invalid property value").found()) << s->dump();
+    ASSERT_TRUE(findText(*s, "Invalid property value").found());
     EXPECT_FALSE(findText(*s, "Ctrl+F4").found()) << "the menu is closed";
     s->key(rt::keyEnter);
     EXPECT_TRUE(s->finished());

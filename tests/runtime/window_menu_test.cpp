@@ -34,11 +34,11 @@ TEST(WindowMenu, ListsTheCommandsInOrderInTheMenuColours) {
     TestFormScript script;
     auto s = testing_support::startTestForm(script);
     openByKeys(*s);
-    ASSERT_TRUE(menuOpen(*s)) << s->dump();
+    ASSERT_TRUE(menuOpen(*s));
     int lastRow = -1;
     for (const char* item : kItems) {
         const auto pos = findText(*s, item);
-        ASSERT_TRUE(pos.found()) << item << "\n" << s->dump();
+        ASSERT_TRUE(pos.found()) << item;
         EXPECT_GT(pos.row, lastRow) << item;
         lastRow = pos.row;
     }
@@ -91,7 +91,7 @@ TEST(WindowMenu, SizeAndMaximizeCannotBeChosen) {
     s->type('x');
     s->click(size.row, size.col + 1);
     s->click(maximize.row, maximize.col + 1);
-    EXPECT_TRUE(menuOpen(*s)) << "nothing was chosen\n" << s->dump();
+    EXPECT_TRUE(menuOpen(*s)) << "nothing was chosen";
     s->key(rt::keyEscape);
     s->key(rt::keyRight);
     s->key(rt::keyDown);
@@ -118,13 +118,13 @@ TEST(WindowMenu, ClosesWithoutACommand) {
         SCOPED_TRACE(c.name);
         TestFormScript script;
         auto s = testing_support::startTestForm(script);
-        ASSERT_EQ(s->cell(11, 36).ch, ' ') << "the check box is clear\n" << s->dump();
+        ASSERT_EQ(s->cell(11, 36).ch, ' ') << "the check box is clear";
         s->click(5, 11);
-        ASSERT_TRUE(menuOpen(*s)) << s->dump();
+        ASSERT_TRUE(menuOpen(*s));
         c.act(*s);
-        EXPECT_FALSE(menuOpen(*s)) << s->dump();
+        EXPECT_FALSE(menuOpen(*s));
         EXPECT_EQ(script.unloads, 0);
-        EXPECT_EQ(s->cell(11, 36).ch, ' ') << "the click that closes the menu goes no further\n" << s->dump();
+        EXPECT_EQ(s->cell(11, 36).ch, ' ') << "the click that closes the menu goes no further";
         EXPECT_EQ(s->cell(5, 10).ch, 218) << "the form is unchanged";
     }
 }
@@ -163,11 +163,11 @@ TEST(WindowMenu, EveryCloseCommandRaisesUnloadAndCancelKeepsTheForm) {
         script.cancel = -1;
         auto s = testing_support::startTestForm(script);
         c.act(*s);
-        EXPECT_EQ(script.unloads, 1) << s->dump();
+        EXPECT_EQ(script.unloads, 1);
         const auto st = formState(*s);
         EXPECT_TRUE(st.loaded && st.visible);
         EXPECT_FALSE(menuOpen(*s));
-        EXPECT_EQ(s->cell(5, 10).ch, 218) << "still drawn\n" << s->dump();
+        EXPECT_EQ(s->cell(5, 10).ch, 218) << "still drawn";
 
         script.cancel = 0;
         c.act(*s);
@@ -181,7 +181,7 @@ TEST(WindowMenu, HuebenchOffersMoveMinimizeAndClose) {
     testing_support::TempCwd cwd;
     auto s = testing_support::startHuebench();
     openByKeys(*s);
-    ASSERT_TRUE(menuOpen(*s)) << s->dump();
+    ASSERT_TRUE(menuOpen(*s));
     for (const char* item : {"Restore", "Size", "Maximize"}) EXPECT_EQ(itemAttr(*s, item), kDisabled) << item;
     EXPECT_EQ(itemAttr(*s, "Move"), kLit);
     for (const char* item : {"Minimize", "Close"}) EXPECT_EQ(itemAttr(*s, item), kItem) << item;
@@ -203,10 +203,10 @@ TEST(WindowClose, ACancelledCloseLeavesADropDownListUsable) {
     };
     auto s = testing_support::startTestForm(script);
     s->click(13, 40);
-    ASSERT_TRUE(findText(*s, "Beta").found()) << "the list is open\n" << s->dump();
+    ASSERT_TRUE(findText(*s, "Beta").found()) << "the list is open";
     s->send(rt::CloseEvent{});
     EXPECT_EQ(script.unloads, 1);
-    EXPECT_FALSE(findText(*s, "Beta").found()) << s->dump();
+    EXPECT_FALSE(findText(*s, "Beta").found());
     s->click(13, 40);
-    EXPECT_TRUE(findText(*s, "Beta").found()) << "the list opens again\n" << s->dump();
+    EXPECT_TRUE(findText(*s, "Beta").found()) << "the list opens again";
 }

@@ -56,8 +56,8 @@ TEST(WindowMinimize, TheIconTakesThePlaceOfTheWindowAndRestoreBringsItBack) {
 
             auto st = formState(*s);
             EXPECT_TRUE(st.minimized && st.loaded && st.visible);
-            EXPECT_EQ(s->cell(5, 10).ch, 176) << "off the screen\n" << s->dump();
-            EXPECT_TRUE(iconShown(*s)) << s->dump();
+            EXPECT_EQ(s->cell(5, 10).ch, 176) << "off the screen";
+            EXPECT_TRUE(iconShown(*s));
             EXPECT_FALSE(s->cursor().visible);
 
             restore.act(*s);
@@ -66,7 +66,7 @@ TEST(WindowMinimize, TheIconTakesThePlaceOfTheWindowAndRestoreBringsItBack) {
             EXPECT_EQ(st.top, 5);
             EXPECT_EQ(st.left, 10);
             EXPECT_EQ(st.focused, "chkOpt") << "the focus it had";
-            EXPECT_EQ(s->cell(5, 10).ch, 218) << s->dump();
+            EXPECT_EQ(s->cell(5, 10).ch, 218);
             EXPECT_FALSE(iconShown(*s));
             EXPECT_EQ(script.unloads, 0);
         }
@@ -82,7 +82,7 @@ TEST(WindowMinimize, TheIconsMenuOffersRestoreAndTheFormTakesNoKeys) {
     EXPECT_EQ(script.goClicks, 0);
     openMenu(*s);
     const auto restore = findText(*s, "Restore");
-    ASSERT_TRUE(restore.found()) << s->dump();
+    ASSERT_TRUE(restore.found());
     EXPECT_LT(restore.row, s->rows() - 4) << "the menu opens above the icon";
     EXPECT_EQ(itemAttr(*s, "Restore"), rt::makeAttr(7, 0)) << "available and lit";
     EXPECT_EQ(itemAttr(*s, "Minimize"), rt::makeAttr(8, 7));

@@ -23,7 +23,7 @@ TEST(WindowMove, ArrowKeysMoveOneCellAtATimeEnterKeepsEscPutsBack) {
     auto s = testing_support::startTestForm(script);
     startMove(*s);
     s->key(rt::keyRight);
-    EXPECT_EQ(s->cell(5, 11).ch, 218) << "drawn as it moves\n" << s->dump();
+    EXPECT_EQ(s->cell(5, 11).ch, 218) << "drawn as it moves";
     EXPECT_EQ(s->cell(5, 10).ch, 176);
     keys(*s, rt::keyRight, 2);
     keys(*s, rt::keyDown, 2);
@@ -42,7 +42,7 @@ TEST(WindowMove, ArrowKeysMoveOneCellAtATimeEnterKeepsEscPutsBack) {
     st = formState(*s);
     EXPECT_EQ(st.left, 13);
     EXPECT_EQ(st.top, 7);
-    EXPECT_EQ(s->cell(7, 13).ch, 218) << s->dump();
+    EXPECT_EQ(s->cell(7, 13).ch, 218);
     EXPECT_EQ(script.unloads, 0);
 }
 
@@ -62,7 +62,7 @@ TEST(WindowMove, TheWindowStaysWhollyOnTheScreen) {
         const auto st = formState(*s);
         EXPECT_EQ(st.left, 80 - 40);
         EXPECT_EQ(st.top, rows - 10);
-        EXPECT_EQ(s->cell(rows - 1, 79).ch, 217) << s->dump();
+        EXPECT_EQ(s->cell(rows - 1, 79).ch, 217);
     }
 }
 
@@ -74,7 +74,7 @@ TEST(WindowMove, DraggingTheTitleRowMovesTheWindow) {
     auto st = formState(*s);
     EXPECT_EQ(st.top, 8);
     EXPECT_EQ(st.left, 20);
-    EXPECT_EQ(s->cell(8, 20).ch, 218) << "drawn as it moves\n" << s->dump();
+    EXPECT_EQ(s->cell(8, 20).ch, 218) << "drawn as it moves";
     s->drag(24, 79);  // past the edges
     st = formState(*s);
     EXPECT_EQ(st.top, 15);
@@ -109,7 +109,7 @@ TEST(WindowMove, ASizableWindowSizesAndMaximizes) {
     auto st = formState(*s);
     EXPECT_EQ(st.width, 43);
     EXPECT_EQ(st.height, 11);
-    EXPECT_EQ(s->cell(15, 52).ch, 217) << s->dump();
+    EXPECT_EQ(s->cell(15, 52).ch, 217);
 
     s->press(15, 52);  // the bottom-right corner
     s->drag(20, 60);

@@ -3,6 +3,7 @@
 // screenshot tool) act as the user whenever the program waits for input.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,8 +24,18 @@ class Runtime;
 
 class HeadlessSession {
 public:
+    // How long the program may take to answer one input, or to end once
+    // stopped, before the session gives up on it.
+    static constexpr std::chrono::milliseconds kDefaultDeadline{10000};
+
     // Starts the program; returns once it waits for input (or has ended).
-    explicit HeadlessSession(std::function<void()> startStatement, int rows = 25);
+    // A program that does not wait for input within `deadline` makes this,
+    // and every call below that waits, throw std::runtime_error with the
+    // last screen in its message. One that does not end within `deadline`
+    // of the session being destroyed ends the process, with the screen on
+    // stderr: its thread still uses the session, and a hang is worse.
+    explicit HeadlessSession(std::function<void()> startStatement, int rows = 25,
+                             std::chrono::milliseconds deadline = kDefaultDeadline);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -59,9 +70,15 @@ public:
     int exitCode() const { return exitCode_; }
     const std::string& errorLine() const { return errorLine_; }
 
+    // Every session alive in this process, oldest first, so that a test
+    // harness can show their screens when a check fails.
+    static void forEachLive(const std::function<void(const HeadlessSession&)>& f);
+
 private:
     class Device;
     void waitIdle(std::unique_lock<std::mutex>& lock);
+    void stopProgram();
+    std::string dumpLocked() const;
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
@@ -77,6 +94,7 @@ private:
     CursorState cursor_;
     long presents_ = 0;
     int rows_;
+    std::chrono::milliseconds deadline_;
     std::thread thread_;
 };
 
