@@ -38,7 +38,9 @@ struct OpenFile {
     std::string text;
     // The existing target, open for writing; -1 when there was none.
     int targetFd = -1;
-    bool targetReadable = false;
+    // The target can be read back, to be put back should a rewrite fail,
+    // and is not a stranger's file in a shared directory.
+    bool mayRewrite = false;
     // The target is rewritten at close instead of replaced.
     bool inPlace = false;
 };
@@ -49,6 +51,10 @@ struct OpenFile {
 void notePendingTemp(const char* path) noexcept;
 void forgetPendingTemp() noexcept;
 std::string directoryOf(const std::string& path);
+
+// Anyone may add a name to a sticky world-writable directory; one there is
+// trusted only when it belongs to us or to the directory's owner.
+bool plantedInSharedDirectory(const std::string& path, uid_t owner);
 
 // Follows symbolic links to the file that is really written; a link in a
 // sticky world-writable directory is followed only when it belongs to us or

@@ -45,7 +45,7 @@ void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) raiseError(errPermissionDenied);
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     int err = fs.open(file.target, O_RDWR | flags, 0, file.targetFd);
-    file.targetReadable = err == 0;
+    const bool readable = err == 0;
     if (err == EACCES) err = fs.open(file.target, O_WRONLY | flags, 0, file.targetFd);
     if (err != 0) {
         file.targetFd = -1;
@@ -54,11 +54,13 @@ void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
     // What was opened is what counts, should the name have changed meanwhile.
     if (::fstat(file.targetFd, &st) != 0) raiseErrno(errno);
     if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
+    // A second name planted in a shared directory could lead anywhere; a
+    // rename only ever replaces the name itself.
+    file.mayRewrite = readable && !plantedInSharedDirectory(file.target, st.st_uid);
 }
 
 void writeInPlace(OpenFile& file) {
-    // Without the old bytes a failure could not be undone.
-    if (!file.targetReadable) raiseError(errPermissionDenied);
+    if (!file.mayRewrite) raiseError(errPermissionDenied);
     file.inPlace = true;
 }
 
@@ -113,7 +115,7 @@ void setUp(FileSystem& fs, OpenFile& file) {
     if (exists) {
         openTarget(fs, file, old);
         // A rename would leave the other names with the old contents.
-        if (old.st_nlink > 1) return writeInPlace(file);
+        if (old.st_nlink > 1 && file.mayRewrite) return writeInPlace(file);
     }
     if (int err = createTemp(fs, file, exists ? 0600 : 0666)) {
         if (exists && cannotCreateHere(err)) return writeInPlace(file);
@@ -195,7 +197,7 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
         file.temp.clear();
     } else {
         removeTemp(fs, file);
-        if (renameRefused && file.targetFd >= 0 && file.targetReadable) return commitInPlace(fs, file);
+        if (renameRefused && file.mayRewrite) return commitInPlace(fs, file);
         closeTarget(fs, file);
         raiseErrno(err);
     }

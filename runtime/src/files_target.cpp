@@ -13,21 +13,7 @@
 namespace rt::detail {
 
 namespace {
-
 constexpr int kMaxLinks = 40;
-
-// In a sticky world-writable directory anyone may plant a link; one is
-// trusted only when it belongs to us or to the directory's owner.
-void refusePlantedLink(const std::string& link, const struct stat& linkStatus) {
-    if (linkStatus.st_uid == ::geteuid()) return;
-    struct stat dir {};
-    if (::stat(directoryOf(link).c_str(), &dir) != 0) raiseErrno(errno);
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    if ((dir.st_mode & kShared) != kShared) return;
-    if (linkStatus.st_uid == dir.st_uid) return;
-    raiseError(errPermissionDenied);
-}
-
 }  // namespace
 
 void raiseErrno(int err) { raiseError(errorForErrno(err)); }
@@ -39,6 +25,14 @@ std::string directoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+bool plantedInSharedDirectory(const std::string& path, uid_t owner) {
+    if (owner == ::geteuid()) return false;
+    struct stat dir {};
+    if (::stat(directoryOf(path).c_str(), &dir) != 0) raiseErrno(errno);
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (dir.st_mode & kShared) == kShared && owner != dir.st_uid;
+}
+
 bool resolveTarget(std::string& path, struct stat& st) {
     for (int links = 0;; ++links) {
         if (::lstat(path.c_str(), &st) != 0) {
@@ -47,7 +41,7 @@ bool resolveTarget(std::string& path, struct stat& st) {
         }
         if (!S_ISLNK(st.st_mode)) return true;
         if (links == kMaxLinks) raiseError(errPathFileAccess);
-        refusePlantedLink(path, st);
+        if (plantedInSharedDirectory(path, st.st_uid)) raiseError(errPermissionDenied);
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
         if (n < 0) raiseErrno(errno);

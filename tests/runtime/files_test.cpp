@@ -556,4 +556,28 @@ TEST_F(OutputFileTest, LinksInSharedDirectories) {
     }
 }
 
+// A second name in a shared sticky directory could have been planted to
+// reach any file: there the file is rewritten in place only when it is ours
+// or the directory owner's, and otherwise the name alone is replaced.
+TEST_F(OutputFileTest, ASecondNamePlantedInASharedDirectoryIsReplacedNotWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    for (const uid_t owner : {uid_t{0}, uid_t{65534}}) {
+        std::filesystem::remove_all(dir / "shared");
+        ::mkdir((dir / "shared").c_str(), 01777);
+        ::chmod((dir / "shared").c_str(), 01777);
+        dir.write("secret", "secret");
+        ASSERT_EQ(::chown((dir / "secret").c_str(), owner, owner), 0);
+        ASSERT_EQ(::link((dir / "secret").c_str(), (dir / "shared/settings").c_str()), 0);
+        rt::FileTable table;
+        EXPECT_EQ(errorOf([&] {
+                      table.openOutput(1, dir / "shared/settings");
+                      table.writeIntegerLine(1, 1);
+                      table.close(1);
+                  }),
+                  0);
+        EXPECT_EQ(dir.read("shared/settings"), " 1 \r\n") << "owner " << owner;
+        EXPECT_EQ(dir.read("secret"), owner == 0 ? " 1 \r\n" : "secret") << "owner " << owner;
+    }
+}
+
 }  // namespace
