@@ -245,8 +245,11 @@ TEST_P(KillDuringSave, TheProgramKilledAfterOkLeavesOldOrNew) {
 }
 
 // Needs the program's SIGTERM handler to remove the pending temporary file.
-TEST_P(KillDuringSave, DISABLED_TheProgramLeavesNoTemporaryFileAfterSigterm) {
-    const Tally tally = killTheProgramAfterOk(dir, GetParam(), random);
+TEST(KillTheProgram, DISABLED_SigtermAfterOkLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    std::mt19937 random{std::random_device{}()};
+    const Tally tally = killTheProgramAfterOk(dir, Path::Rename, random);
+    EXPECT_EQ(tally.faults, std::vector<std::string>{});
     EXPECT_EQ(tally.leftAfterSigterm, std::vector<std::string>{});
 }
 
