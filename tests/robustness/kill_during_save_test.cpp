@@ -207,7 +207,7 @@ pid_t startProgram(const Terminal& terminal, const std::string& directory) {
     ::_exit(121);
 }
 
-// The program itself, killed 0-2 ms after OK. The file it loads holds the
+// The program itself, killed 0-1 ms after OK. The file it loads holds the
 // same values as the one it saves, spelled differently, so every byte
 // tells which one is there.
 Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& random) {
@@ -229,7 +229,7 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
             break;
         }
         terminal.type("\r");
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         const int sig = run % 2 ? SIGKILL : SIGTERM;
         ::kill(pid, sig);
         for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) terminal.drain(10);
