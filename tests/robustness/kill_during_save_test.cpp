@@ -126,7 +126,7 @@ TEST_P(KillDuringSave, ASaveKilledAtAnyMomentLeavesOldOrNew) {
             for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
                 try {
                     table.openOutput(1, dir / kName);
-                    for (int v : n % 2 ? b : a) table.writeIntegerLine(1, static_cast<int16_t>(v % 32768));
+                    for (int v : n % 2 ? b : a) table.writeIntegerLine(1, static_cast<int16_t>(v));
                     table.close(1);
                 } catch (...) {
                     ::_exit(3);
