@@ -46,10 +46,6 @@ struct OpenFile {
 };
 
 [[noreturn]] void raiseErrno(int err);
-// The temporary file a signal that ends the process has to remove; noted
-// before it is created, forgotten once renamed or removed.
-void notePendingTemp(const char* path) noexcept;
-void forgetPendingTemp() noexcept;
 std::string directoryOf(const std::string& path);
 
 // Anyone may add a name to a sticky world-writable directory; one there is

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "files_open_file.h"
+#include "pending_temp_file.h"
 #include "rt/error.h"
 
 namespace rt::detail {
@@ -73,10 +74,10 @@ int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
         file.temp = tempName(file.target);
         // Named before it exists, so that a signal at any moment after the
         // create knows what to remove.
-        notePendingTemp(file.temp.c_str());
+        pending::setPendingTempFile(file.temp.c_str());
         const int err = fs.open(file.temp, flags, mode, file.fd);
         if (err == 0) return 0;
-        forgetPendingTemp();
+        pending::clearPendingTempFile();
         file.fd = -1;
         file.temp.clear();
         if (err != EEXIST || attempt + 1 == kTempAttempts) return err;
@@ -88,7 +89,7 @@ void removeTemp(FileSystem& fs, OpenFile& file) noexcept {
     file.fd = -1;
     if (file.temp.empty()) return;
     fs.unlink(file.temp);
-    forgetPendingTemp();
+    pending::clearPendingTempFile();
     file.temp.clear();
 }
 
@@ -193,7 +194,7 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
         renameRefused = cannotRenameOver(err);
     }
     if (err == 0) {
-        forgetPendingTemp();
+        pending::clearPendingTempFile();
         file.temp.clear();
     } else {
         removeTemp(fs, file);

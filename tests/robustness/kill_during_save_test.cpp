@@ -245,7 +245,7 @@ TEST_P(KillDuringSave, TheProgramKilledAfterOkLeavesOldOrNew) {
 }
 
 // Needs the program's SIGTERM handler to remove the pending temporary file.
-TEST(KillTheProgram, DISABLED_SigtermAfterOkLeavesNoTemporaryFile) {
+TEST(KillTheProgram, SigtermAfterOkLeavesNoTemporaryFile) {
     ScratchDir dir;
     std::mt19937 random{std::random_device{}()};
     const Tally tally = killTheProgramAfterOk(dir, Path::Rename, random);

@@ -9,7 +9,7 @@ namespace testing_support {
 
 namespace {
 void onSigterm(int) {
-    rt::files::removePendingTempFile();
+    rt::pending::removePendingTempFile();
     ::_exit(128 + SIGTERM);
 }
 }  // namespace

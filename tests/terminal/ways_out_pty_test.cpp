@@ -127,7 +127,7 @@ TEST(WaysOut, EachRestoresTheTtyAndEndsAsACallerExpects) {
                 Terminal t(pty.slave(), pty.slave(), kCaps);
                 rt::term::guard::setAnswersDa1(true);
                 t.present(sampleFrame(), CursorState{});
-                rt::files::setPendingTempFile(tempFile.c_str());
+                rt::pending::setPendingTempFile(tempFile.c_str());
                 self.notify('r');
                 way.act(t);
             }

@@ -165,13 +165,13 @@ void onPipedSignal(int sig) {
 }
 
 void onEndSignal(int sig) {
-    rt::files::removePendingTempFile();
+    rt::pending::removePendingTempFile();
     restore();
     dieOf(sig);
 }
 
 void onCrashSignal(int sig, siginfo_t* info, void*) {
-    rt::files::removePendingTempFile();
+    rt::pending::removePendingTempFile();
     restore();
     const bool sent = !info || info->si_code <= 0 || sig == SIGABRT;
     const struct sigaction* old = previousAction(sig);
