@@ -34,6 +34,17 @@ std::string describe(const VtColour& c) {
     return buf;
 }
 
+namespace {
+// The DEC special graphics set, from 0x5F on.
+char32_t decLineDrawing(uint8_t b) {
+    static const char32_t kTable[] = {0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424,
+                                      0x240B, 0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC,
+                                      0x23BD, 0x251C, 0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260,
+                                      0x00A3, 0x00B7};
+    return b >= 0x5F && b <= 0x7E ? kTable[b - 0x5F] : b;
+}
+}  // namespace
+
 bool looksLike(const VtCell& got, char32_t ch, const VtColour& fore, const VtColour& back) {
     if (ch != U' ') return got.ch == ch && got.fore == fore && got.back == back;
     return (got.ch == U' ' && got.back == back) || (got.ch == U'\u2588' && got.fore == back);
@@ -93,7 +104,7 @@ void VtModel::feed(std::string_view bytes) {
             } else if (b < 0x20 || b == 0x7F) {
                 control(b);
             } else if (b < 0x80) {
-                print(b);
+                print(lineDrawing_[shifted_ ? 1 : 0] ? decLineDrawing(b) : b);
             } else if ((b & 0xE0) == 0xC0) {
                 utf8Need_ = 1;
                 utf8_ = b & 0x1F;
@@ -111,7 +122,8 @@ void VtModel::feed(std::string_view bytes) {
             if (b == '[') {
                 state_ = State::Csi;
                 seq_.clear();
-            } else if (b == '(') {
+            } else if (b == '(' || b == ')') {
+                charsetSlot_ = b == '(' ? 0 : 1;
                 state_ = State::Charset;
             } else if (b == 'P') {
                 state_ = State::Dcs;
@@ -124,8 +136,9 @@ void VtModel::feed(std::string_view bytes) {
             }
             break;
         case State::Charset:
-            // ASCII as G0 is what every reset sends; any other set would change the glyphs.
-            if (b != 'B') unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
+            // ASCII or the DEC line-drawing set, as G0 or G1.
+            if (b == 'B' || b == '0') lineDrawing_[charsetSlot_] = b == '0';
+            else unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
             state_ = State::Ground;
             break;
         case State::Dcs:
@@ -161,6 +174,8 @@ void VtModel::print(char32_t ch) {
         col_ = 0;
         lineFeed();
     }
+    if (insertMode_)
+        for (int c = columns_ - 1; c > col_; --c) at(row_, c) = at(row_, c - 1);
     VtCell& c = at(row_, col_);
     c.ch = ch;
     c.fore = fore_;
@@ -192,6 +207,8 @@ void VtModel::control(uint8_t b) {
         if (col_ > 0 && !wrapPending_) --col_;
         wrapPending_ = false;
         break;
+    case 0x0E: shifted_ = true; break;  // shift out: G1
+    case 0x0F: shifted_ = false; break;
     default: unknown_.push_back("control " + std::to_string(b)); break;
     }
 }
@@ -327,9 +344,18 @@ void VtModel::csi(std::string_view params, char final) {
         row_ = col_ = 0;
         moved();
         break;
-    case 'l':  // insert mode off, which is what the model does anyway
-        if (arg(0, 0) != 4) unknown_.push_back(whole);
+    case 'h':
+    case 'l':
+        if (arg(0, 0) == 4) insertMode_ = final == 'h';
+        else if (arg(0, 0) != 34) unknown_.push_back(whole);  // 34: the cursor's shape
         break;
+    case '@': {  // insert blanks: the rest of the row moves right
+        const int n = std::min(std::max(arg(0, 1), 1), columns_ - col_);
+        for (int c = columns_ - 1; c >= col_ + n; --c) at(row_, c) = at(row_, c - n);
+        for (int c = col_; c < col_ + n; ++c) at(row_, c) = VtCell{U' ', {}, profile_.eraseInBackground ? back_ : VtColour{}};
+        wrapPending_ = false;
+        break;
+    }
     case 't': break;  // window operations (title stack): nothing on the screen changes
     case 'X':  // erase characters: the cursor stays
         erase(row_, col_, row_, std::min(columns_, col_ + std::max(arg(0, 1), 1)));

@@ -131,6 +131,10 @@ private:
     std::vector<VtCell> cells_;
     int row_ = 0, col_ = 0;
     bool wrapPending_ = false;
+    bool insertMode_ = false;
+    bool lineDrawing_[2] = {false, false};  // G0, G1
+    int charsetSlot_ = 0;
+    bool shifted_ = false;
     VtColour fore_, back_;
     char32_t last_ = 0;
     std::map<int, bool> modes_;
