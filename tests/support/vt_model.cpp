@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -128,6 +129,16 @@ void VtModel::feed(std::string_view bytes) {
             } else if (b == 'P') {
                 state_ = State::Dcs;
                 seq_.clear();
+            } else if (b == ']') {
+                state_ = State::Osc;  // titles and the like: nothing on the screen
+            } else if (b == '7') {
+                saved_ = {row_, col_, wrapPending_, fore_, back_};
+                state_ = State::Ground;
+            } else if (b == '8') {
+                std::tie(row_, col_, wrapPending_, fore_, back_) = saved_;
+                state_ = State::Ground;
+            } else if (b == '=' || b == '>') {
+                state_ = State::Ground;  // keypad modes: nothing on the screen
             } else if (b == '\\') {
                 state_ = State::Ground;  // a string terminator with no string: nothing
             } else {
@@ -140,6 +151,14 @@ void VtModel::feed(std::string_view bytes) {
             if (b == 'B' || b == '0') lineDrawing_[charsetSlot_] = b == '0';
             else unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
             state_ = State::Ground;
+            break;
+        case State::Osc:
+            if (b == 0x07) state_ = State::Ground;
+            else if (b == 0x1B) state_ = State::OscEscape;
+            break;
+        case State::OscEscape:
+            state_ = State::Ground;  // ESC \ ends it
+            if (b != '\\') unknown_.push_back("ESC inside OSC");
             break;
         case State::Dcs:
             if (b == 0x1B) state_ = State::DcsEscape;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,7 +123,7 @@ private:
     void erase(int fromRow, int fromCol, int toRow, int toCol);  // inclusive start, exclusive end (linear)
     VtCell& at(int row, int col) { return cells_[static_cast<size_t>(row) * columns_ + col]; }
 
-    enum class State { Ground, Escape, Charset, Csi, Dcs, DcsEscape } state_ = State::Ground;
+    enum class State { Ground, Escape, Charset, Csi, Dcs, DcsEscape, Osc, OscEscape } state_ = State::Ground;
     std::string seq_;
     int utf8Need_ = 0;
     char32_t utf8_ = 0;
@@ -132,6 +133,7 @@ private:
     int row_ = 0, col_ = 0;
     bool wrapPending_ = false;
     bool insertMode_ = false;
+    std::tuple<int, int, bool, VtColour, VtColour> saved_;  // ESC 7
     bool lineDrawing_[2] = {false, false};  // G0, G1
     int charsetSlot_ = 0;
     bool shifted_ = false;
