@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -150,19 +151,25 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
     after.fill(21, 0, 4, 40, ' ', makeAttr(15, 4));  // ...whatever the blanks' text colour
     for (const Terminal& t : kTerminals) {
         SCOPED_TRACE(t.profile.name);
-        for (bool knownSize : {false, true}) {
+        // The terminal's size unknown, just the frame's, or larger (the rest of it must stay untouched).
+        for (auto [rows, columns] : {std::pair(0, 0), std::pair(25, 80), std::pair(30, 100)}) {
             Presenter p(t.caps);
-            if (knownSize) p.setTerminalSize(25, 80);
-            VtModel vt(25, 80, t.profile);
+            p.setTerminalSize(rows, columns);
+            VtModel vt(std::max(rows, 25), std::max(columns, 80), t.profile);
             vt.feed(p.encode(nullptr, before, kNoCursor));
             const std::string bytes = p.encode(&before, after, kNoCursor);
             vt.feed(bytes);
             EXPECT_EQ(compareWithFrame(vt, after, t.caps.colour), "");
             EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+            for (int r = 0; r < vt.rows(); ++r)
+                for (int c = 0; c < vt.columns(); ++c)
+                    if (!after.contains(r, c)) {
+                        ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                    }
             const bool erased = bytes.find('X') != std::string::npos || bytes.find('K') != std::string::npos ||
                                 bytes.find('J') != std::string::npos;
             EXPECT_EQ(erased, t.caps.eraseInBackground);
-            if (t.caps.eraseInBackground && knownSize) {
+            if (t.caps.eraseInBackground && rows == 25) {
                 EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
                 EXPECT_NE(bytes.find("\x1b[J"), std::string::npos);
                 EXPECT_LT(bytes.size(), 100u);
