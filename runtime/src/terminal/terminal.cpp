@@ -81,6 +81,7 @@ void Terminal::querySize() {
         rows_ = ws.ws_row;
         columns_ = ws.ws_col;
     }
+    presenter_.setTerminalSize(rows_, columns_);
 }
 
 void Terminal::write(std::string_view bytes) {
