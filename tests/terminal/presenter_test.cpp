@@ -312,8 +312,8 @@ TEST(Capabilities, ReadTheTerminalsMarksButNeverRepeatOnThemAlone) {
     setenv("XTERM_VERSION", "XTerm(379)", 1);
     EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Palette256);
     EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
-    setenv("TERM", "tmux-256color", 1);  // a tmux started from xterm inherits the mark
-    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Palette256);
+    setenv("TERM", "screen", 1);  // a multiplexer started from xterm inherits the mark
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
     EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
     for (const Saved& s : saved) {
         if (s.value) setenv(s.name, s.value->c_str(), 1);
