@@ -92,6 +92,9 @@ private:
     bool dispatchReply(std::string_view body, uint8_t final);
     void reply(Query q);
     bool awaitingString() const;
+    bool replyPossible() const;
+    bool replyBegun() const;
+    void retypeString();
     void emit(const InputEvent& ev);
     void emitKey(KeyEvent k, bool alt);
     void reset();

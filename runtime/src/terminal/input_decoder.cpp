@@ -97,8 +97,8 @@ int InputDecoder::timeoutMs() const {
     case State::Ground: return inPaste_ ? kPasteWaitMs : -1;
     case State::Escape: return kEscapeWaitMs;
     case State::Csi:
-    case State::Ss3:
-    case State::Dcs: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
+    case State::Ss3: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
+    case State::Dcs: return replyBegun() ? kSequenceWaitMs : kEscapeWaitMs;
     default: return kSequenceWaitMs;
     }
 }
@@ -120,8 +120,13 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
         if (seq_.size() == 1) emitKey(keyForByte('O'), true);
         break;
     case State::Dcs:
-        // ESC P with nothing after it was typed, as Alt+Shift+P.
-        if (seq_.size() == 1) emitKey(keyForByte('P'), true);
+    case State::DcsEscape:
+        // A string that never began as a reply does was typed; a reply cut off is dropped.
+        if (!replyBegun()) {
+            const bool escapeTyped = state_ == State::DcsEscape;
+            retypeString();
+            if (escapeTyped) emitKey(KeyEvent{keyEscape, 0, 0}, false);
+        }
         break;
     default:
         break;
@@ -256,6 +261,29 @@ void InputDecoder::ss3(uint8_t b) {
     ground(b);
 }
 
+// Whether the string so far is, or may still become, one of the replies.
+bool InputDecoder::replyPossible() const {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    for (const StringReply& r : kStringReplies)
+        if (startsWith(body, r.prefix) || startsWith(r.prefix, body)) return true;
+    return false;
+}
+
+bool InputDecoder::replyBegun() const {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    for (const StringReply& r : kStringReplies)
+        if (startsWith(body, r.prefix)) return true;
+    return false;
+}
+
+// ESC P and what came after it were keys after all (Alt+Shift+P first).
+void InputDecoder::retypeString() {
+    const std::string typed = seq_.substr(1);
+    reset();
+    emitKey(keyForByte('P'), true);
+    for (char c : typed) byte(static_cast<uint8_t>(c));
+}
+
 void InputDecoder::dcs(uint8_t b) {
     if (state_ == State::DcsEscape) {
         if (b == '\\') {
@@ -264,7 +292,8 @@ void InputDecoder::dcs(uint8_t b) {
             return;
         }
         // Any other escape ends the string unfinished; the escape counts on its own.
-        reset();
+        if (replyBegun()) reset();
+        else retypeString();
         state_ = State::Escape;
         escape(b);
         return;
@@ -275,6 +304,7 @@ void InputDecoder::dcs(uint8_t b) {
         reset();
     } else if (seq_.size() < kMaxSequence) {
         seq_.push_back(static_cast<char>(b));  // the rest of an overlong string is dropped
+        if (!replyPossible()) retypeString();
     }
 }
 
