@@ -26,7 +26,8 @@ void writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-FakeTerminal::FakeTerminal(int rows, int columns, const TerminalScript& script) : script_(script), vt_(rows, columns) {
+FakeTerminal::FakeTerminal(int rows, int columns, const TerminalScript& script, bool startNow)
+    : script_(script), vt_(rows, columns) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("cannot open a pseudo-terminal");
@@ -37,12 +38,14 @@ FakeTerminal::FakeTerminal(int rows, int columns, const TerminalScript& script) 
     ws.ws_col = static_cast<unsigned short>(columns);
     ioctl(master_, TIOCSWINSZ, &ws);
     vt_.repeatAnyCharacter(script.repeat == TerminalScript::Repeat::Any);
-    thread_ = std::thread([this] { run(); });
+    if (startNow) start();
 }
+
+void FakeTerminal::start() { thread_ = std::thread([this] { run(); }); }
 
 FakeTerminal::~FakeTerminal() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     close(slave_);
     close(master_);
 }

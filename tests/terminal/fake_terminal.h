@@ -24,11 +24,13 @@ struct TerminalScript {
 
 class FakeTerminal {
 public:
-    FakeTerminal(int rows, int columns, const TerminalScript& script);
+    // Starts answering at once unless `start` is false; then start() does.
+    FakeTerminal(int rows, int columns, const TerminalScript& script, bool start = true);
     ~FakeTerminal();
     FakeTerminal(const FakeTerminal&) = delete;
     FakeTerminal& operator=(const FakeTerminal&) = delete;
 
+    void start();
     int slave() const { return slave_; }
     void type(const std::string& bytes);
     // Waits (at most five seconds) until the screen passes `done`.

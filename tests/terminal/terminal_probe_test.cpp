@@ -1,8 +1,13 @@
 // The terminal asked what it can do, against scripted terminals on a pty.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "event_text.h"
 #include "fake_terminal.h"
+#include "rt/program.h"
 #include "rt/terminal.h"
 
 namespace {
@@ -121,6 +126,86 @@ TEST(TerminalProbe, LateAnswersUpgradeTheColoursAndRepaint) {
         diff = testing_support::compareWithFrame(vt, frame, ColourMode::TrueColour);
         return diff.empty();
     })) << diff;
+}
+
+}  // namespace
+
+namespace {
+
+struct ReportRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readAll(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return s;
+}
+
+// The terminal report in a child of its own session, with `tty` (if any)
+// as its controlling terminal, TERM=xterm and xterm's mark.
+ReportRun runReport(FakeTerminal* fake) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (fake) ioctl(fake->slave(), TIOCSCTTY, 0);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        setenv("TERM", "xterm", 1);
+        setenv("XTERM_VERSION", "XTerm(379)", 1);
+        unsetenv("COLORTERM");
+        _exit(rt::ReportTerminal());
+    }
+    close(out[1]);
+    close(err[1]);
+    if (fake) fake->start();
+    ReportRun r;
+    r.out = readAll(out[0]);
+    r.err = readAll(err[0]);
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
+TEST(TerminalReport, PrintsTheAnswersAndWhatThePresenterUses) {
+    TerminalScript xterm{"xterm", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y",
+                         kXtermSetting, kXtermDa1};
+    FakeTerminal fake(25, 80, xterm, false);
+    const ReportRun r = runReport(&fake);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+    EXPECT_EQ(r.out,
+              "answer rep-ascii: \\e[25;5R\n"
+              "answer rep-shade: \\e[25;5R\n"
+              "answer xtversion: \\eP>|XTerm(379)\\e\\\\\n"
+              "answer da2: \\e[>41;379;0c\n"
+              "answer colors: none\n"
+              "answer decrqm-2026: \\e[?2026;0$y\n"
+              "answer direct-colour: \\eP1$r0;38:2::1:2:3m\\e\\\\\n"
+              "answer da1: \\e[?64;1;2;6;9;15;16;17;18;21;22;28c\n"
+              "TERM: xterm\n"
+              "colour: truecolor\n"
+              "repeat-ascii: yes\n"
+              "repeat-any: yes\n"
+              "sync-output: no\n"
+              "bce: yes\n"
+              "size: 80x25\n"
+              "text-mode: 80x25\n");
+    // The terminal is left as it was: main screen, modes off.
+    EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return !vt.privateMode(1049) && vt.cursorVisible(); }));
+    EXPECT_TRUE(fake.unknownAfterQueries().empty());
+}
+
+TEST(TerminalReport, SaysSoWithoutATerminal) {
+    const ReportRun r = runReport(nullptr);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("/dev/tty"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -38,12 +38,16 @@ void printAnswer(const char* name, term::Query q, const std::optional<std::strin
 }  // namespace
 
 int ReportTerminal() {
+    const term::TerminalEnvironment env = term::environmentNow();
+    if (env.term == "dumb") {
+        std::fprintf(stderr, "huebench: this terminal (TERM=dumb) cannot place the cursor\n");
+        return 1;
+    }
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
         std::fprintf(stderr, "huebench: cannot open the terminal (/dev/tty): %s\n", std::strerror(errno));
         return 1;
     }
-    const term::TerminalEnvironment env = term::environmentNow();
     term::TerminalAnswers answers;
     term::Capabilities caps;
     int rows = 0, columns = 0;
