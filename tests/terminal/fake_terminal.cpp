@@ -82,10 +82,11 @@ void FakeTerminal::run() {
                 const bool had = !answers_.empty();
                 take(std::string_view(buf, static_cast<size_t>(n)));
                 if (!had && !answers_.empty())
-                    answerAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(script_.delayMs);
+                    answerAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(script_.delayMs, 0));
             }
         }
-        if (std::chrono::steady_clock::now() >= answerAt) {
+        const bool held = script_.delayMs < 0 && !released_;
+        if (!held && std::chrono::steady_clock::now() >= answerAt) {
             std::string replies;
             {
                 std::lock_guard<std::mutex> lock(mutex_);

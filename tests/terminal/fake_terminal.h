@@ -19,7 +19,7 @@ struct TerminalScript {
     bool positions = true;  // answers the position requests
     // The replies, after ESC and without the string terminator; empty for none.
     std::string version, secondary, colours, syncMode, directColour, primary;
-    int delayMs = 0;  // how long the answers take
+    int delayMs = 0;  // how long the answers take; below 0, until releaseAnswers()
 };
 
 class FakeTerminal {
@@ -33,6 +33,8 @@ public:
     void start();
     int slave() const { return slave_; }
     void type(const std::string& bytes);
+    // Sends the answers held back so far.
+    void releaseAnswers() { released_ = true; }
     // Waits (at most five seconds) until the screen passes `done`.
     bool waitUntil(const std::function<bool(const VtModel&)>& done);
     // Repeats sent after the queries (which hold two of their own).
@@ -56,6 +58,7 @@ private:
     size_t unknownInQueries_ = 0;
     std::atomic<int> repeats_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> released_{false};
     std::thread thread_;
 };
 

@@ -112,3 +112,35 @@ TEST(Probe, ShowsRepliesReadably) {
 }
 
 }  // namespace
+
+namespace {
+
+// Terminals write the test colour back in several forms; only the colour
+// itself counts, and a reply without it takes direct colour back.
+TEST(Probe, ReadsTheDirectColourReplyInEveryForm) {
+    struct Row {
+        const char* reply;
+        ColourMode colour;
+    };
+    const Row rows[] = {
+        {"P1$r0;38:2::1:2:3m", ColourMode::TrueColour},  // with the empty colour space
+        {"P1$r38:2:1:2:3m", ColourMode::TrueColour},     // without it
+        {"P1$r38:2:0:1:2:3m", ColourMode::TrueColour},   // with a colour space given
+        {"P1$r0;38;2;1;2;3m", ColourMode::TrueColour},   // semicolons
+        {"P1$r38;5;16m", ColourMode::Palette256},        // mapped to the palette
+        {"P1$r0m", ColourMode::Palette256},              // dropped: not even COLORTERM's word holds
+        {"P1$r38:2::9:9:9m", ColourMode::Palette256},    // another colour
+        {"P0$r", ColourMode::TrueColour},                // refused: COLORTERM stands
+    };
+    for (const Row& r : rows) {
+        const TerminalAnswers a = answers({{Q::Setting, r.reply}, {Q::Primary, "[?62c"}});
+        EXPECT_EQ(static_cast<int>(rt::term::decideCapabilities(env("xterm", 8, true, {}, "truecolor"), a).colour),
+                  static_cast<int>(r.colour))
+            << r.reply;
+    }
+    const TerminalAnswers kittyForm = answers({{Q::Setting, "P1$r38:2:1:2:3m"}});
+    EXPECT_EQ(rt::term::decideCapabilities(env("xterm", 8, true), kittyForm).colour, ColourMode::TrueColour)
+        << "a 16-colour TERM does not hold a proven terminal back";
+}
+
+}  // namespace

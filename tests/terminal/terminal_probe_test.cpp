@@ -104,7 +104,7 @@ TEST(TerminalProbe, DrawsRightInEveryTerminalAndRepeatsOnlyWhereProven) {
 // again in the better colours, after the keys typed before them.
 TEST(TerminalProbe, LateAnswersUpgradeTheColoursAndRepaint) {
     TerminalScript xterm{"late xterm", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y",
-                         kXtermSetting, kXtermDa1, 300};
+                         kXtermSetting, kXtermDa1, -1};
     FakeTerminal fake(25, 80, xterm);
     Terminal t(fake.slave(), fake.slave(), environment("xterm", 8, true, {"XTERM_VERSION"}));
     EXPECT_EQ(t.capabilities().colour, ColourMode::Palette256) << "from the environment, until the answers come";
@@ -115,6 +115,7 @@ TEST(TerminalProbe, LateAnswersUpgradeTheColoursAndRepaint) {
     EXPECT_TRUE(fake.waitUntil([&](const VtModel& vt) {
         return testing_support::compareWithFrame(vt, frame, ColourMode::Palette256).empty();
     }));
+    fake.releaseAnswers();
     EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 15, shiftShift | shiftAlt, 0}));
     EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 10, 0, 'k'}));
     EXPECT_EQ(eventText(t), describe(RepaintEvent{}));
