@@ -16,7 +16,6 @@ TerminalEnvironment env(const char* term, int colours, bool bce, std::vector<std
     e.term = term;
     e.colorterm = colorterm;
     e.marks = std::move(marks);
-    e.terminfoEntry = colours != 0;
     e.terminfoColours = colours == 0 ? -1 : colours;
     e.terminfoBce = bce;
     return e;

@@ -26,7 +26,6 @@ TerminalEnvironment environment(const char* term, int colours, bool bce, std::ve
     TerminalEnvironment e;
     e.term = term;
     e.marks = std::move(marks);
-    e.terminfoEntry = true;
     e.terminfoColours = colours;
     e.terminfoBce = bce;
     return e;

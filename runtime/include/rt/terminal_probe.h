@@ -17,9 +17,9 @@ namespace rt::term {
 struct TerminalEnvironment {
     std::string term, colorterm;
     std::vector<std::string> marks;  // the names of the terminal marks set (XTERM_VERSION, VTE_VERSION, ...)
-    bool terminfoEntry = false;      // TERM has an entry
-    int terminfoColours = -1;        // its colors, -1 when it has none
-    bool terminfoDirect = false;     // its RGB flag
+    // What TERM's terminfo entry says: colors (-1 without an entry), RGB, bce.
+    int terminfoColours = -1;
+    bool terminfoDirect = false;
     bool terminfoBce = false;
 };
 

@@ -12,7 +12,6 @@ void readTerminfo(TerminalEnvironment& env) {
     int error = 0;
     // With `error` given it says nothing; a TERM without an entry is simply not described.
     if (setupterm(env.term.c_str(), STDERR_FILENO, &error) != 0) return;
-    env.terminfoEntry = true;
     env.terminfoColours = tigetnum(const_cast<char*>("colors"));
     env.terminfoDirect = tigetflag(const_cast<char*>("RGB")) > 0;
     env.terminfoBce = tigetflag(const_cast<char*>("bce")) > 0;
