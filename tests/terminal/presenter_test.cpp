@@ -388,9 +388,9 @@ TEST(Capabilities, FollowTermAndColorterm) {
             << r.term << " / " << r.colorterm << (r.xtermItself ? " in xterm" : "");
 }
 
-// A terminal started from a shell in xterm keeps XTERM_VERSION; its own mark
-// must win.
-TEST(Capabilities, TakeXtermVersionOnlyWithoutAnotherTerminalsMark) {
+// The marks a terminal leaves are read from the environment; none of them
+// alone proves that repeating works.
+TEST(Capabilities, ReadTheTerminalsMarksButNeverRepeatOnThemAlone) {
     struct Saved {
         const char* name;
         std::optional<std::string> value;
@@ -402,11 +402,13 @@ TEST(Capabilities, TakeXtermVersionOnlyWithoutAnotherTerminalsMark) {
         saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         unsetenv(name);
     }
-    setenv("TERM", "xterm-256color", 1);
-    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    setenv("TERM", "xterm", 1);
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
     setenv("XTERM_VERSION", "XTerm(379)", 1);
-    EXPECT_TRUE(term::capabilitiesFromEnvironment().repeatAny);
-    setenv("VTE_VERSION", "7600", 1);
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Palette256);
+    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    setenv("TERM", "screen", 1);  // a multiplexer started from xterm inherits the mark
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
     EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
     for (const Saved& s : saved) {
         if (s.value) setenv(s.name, s.value->c_str(), 1);
