@@ -15,7 +15,8 @@ import harness
 import screen_checks as sc
 import terminals
 
-TOLERANCE = 14          # font smoothing and gamma leave a few steps on flat colours
+TOLERANCE = 14          # for the shade's pixels, which font smoothing mixes
+FLAT = 1                # for flat colours: tight enough to tell 168 from 170
 STARTUP_TIMEOUT = 30
 
 
@@ -29,13 +30,13 @@ def check_shade(grid, fore, back, style, problems, when, reference=None):
     cells = sc.shade_cells(grid, fore, back, TOLERANCE)
     bad = 0
     coverages = []
-    for i, (fore_share, back_share, cell_mean) in enumerate(cells):
+    for i, (lit_share, back_share, cell_mean) in enumerate(cells):
         cover = sc.coverage(cell_mean, fore, back)
         coverages.append(cover)
         if style == "pattern":
-            ok = fore_share >= 0.04 and back_share >= 0.3
+            ok = lit_share >= 0.04 and back_share >= 0.3
         else:
-            ok = 0.08 <= cover <= 0.6 and fore_share < 0.04 and back_share < 0.3
+            ok = 0.08 <= cover <= 0.6 and lit_share < 0.04 and back_share < 0.3
         if reference is not None and abs(cover - reference[i]) > 0.1:
             ok = False
         bad += not ok
@@ -86,7 +87,10 @@ def run_case(name, huebench, keep=False):
             return result
         time.sleep(0.5)   # answers that come late may still repaint once
         grid = sc.Grid(shot("start"), colours[sc.LIGHT_GREY], TOLERANCE)
-        sc.check_swatches(grid, sc.FORE_SWATCH_ROW, colours, TOLERANCE, problems, "ForeColor")
+        grey = sc.dominant(grid.cell(sc.INTERIOR_ROW, 20, 1, 40))
+        if not sc.close(grey, colours[sc.LIGHT_GREY], FLAT):
+            problems.append(f"the dialog's grey is {grey}, expected {colours[sc.LIGHT_GREY]} in {mode} colours")
+        sc.check_swatches(grid, sc.FORE_SWATCH_ROW, colours, FLAT, problems, "ForeColor")
         before = check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLACK], spec["shade"], problems, "start-up")
 
         # A few keys choose the desktop in the list, a click makes it blue.
@@ -101,7 +105,7 @@ def run_case(name, huebench, keep=False):
         except AssertionError as e:
             problems.append("after the keys and the click: " + str(e))
             return result
-        sc.check_swatches(grid, sc.BACK_SWATCH_ROW, colours, TOLERANCE, problems, "BackColor")
+        sc.check_swatches(grid, sc.BACK_SWATCH_ROW, colours, FLAT, problems, "BackColor")
         check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLUE], spec["shade"], problems,
                     "after choosing blue for the desktop", before)
 
@@ -119,7 +123,7 @@ def run_case(name, huebench, keep=False):
             pass
         marker = sc.dominant(after.region(grid.x0 + 2 * grid.cw, grid.y0 + 2, grid.x0 + 30 * grid.cw,
                                           grid.y0 + grid.ch - 2))
-        if not (marker[0] > 120 and marker[1] < 100 and marker[2] < 100):
+        if not (marker[0] > marker[1] + 60 and marker[0] > marker[2] + 60):
             problems.append(f"the shell's screen is not back after exit (top row shows {marker})")
         if (session.read("status") or "").strip() != "0":
             problems.append(f"exit status {session.read('status')!r}")

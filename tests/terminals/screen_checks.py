@@ -142,19 +142,21 @@ def check_swatches(grid, base_row, colours, tolerance, problems, name):
 
 
 def shade_cells(grid, fore, back, tolerance):
-    """Per desktop cell: the share of its pixels in the fore and in the back
-    colour of the shade, and the cell's mean colour."""
+    """Per desktop cell: the share of its pixels lit at least halfway from the
+    back towards the fore colour of the shade, the share in the back colour,
+    and the cell's mean colour."""
     out = []
     for r, c in desktop_cells():
         pixels = grid.cell(r, c, inset=0)
         n = len(pixels)
-        out.append((sum(close(p, fore, tolerance) for p in pixels) / n,
+        out.append((sum(coverage(p, fore, back) >= 0.5 for p in pixels) / n,
                     sum(close(p, back, tolerance) for p in pixels) / n, mean(pixels)))
     return out
 
 
-def coverage(cell_mean, fore, back):
-    """How much of a cell the fore colour covers, from its mean colour."""
-    num = sum((m - b) * (f - b) for m, f, b in zip(cell_mean, fore, back))
+def coverage(colour, fore, back):
+    """Where a colour lies from back (0) to fore (1): for a cell's mean, how
+    much of the cell the fore colour covers."""
+    num = sum((m - b) * (f - b) for m, f, b in zip(colour, fore, back))
     den = sum((f - b) ** 2 for f, b in zip(fore, back))
     return num / den if den else 0

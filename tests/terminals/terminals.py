@@ -22,7 +22,7 @@ def _tmux_wrap(script, scratch):
 def _screen_wrap(script, scratch):
     rc = os.path.join(scratch, "screenrc")
     with open(rc, "w") as f:
-        f.write("startup_message off\nterm screen-256color\n")
+        f.write("startup_message off\naltscreen on\nterm screen-256color\n")
     return ["screen", "-c", rc, "-S", "huebench-" + os.path.basename(scratch), "sh", script]
 
 
@@ -56,7 +56,7 @@ TERMINALS = {
     "tmux": dict(command=_xterm("xterm-256color"), version=["tmux", "-V"], package="tmux", shade="pattern",
                  wrap=_tmux_wrap, how="tmux 3.3a in xterm (TERM=xterm-256color outside)"),
     "screen": dict(command=_xterm("xterm-256color"), version=["screen", "--version"], package="screen",
-                   shade="pattern", wrap=_screen_wrap, how="GNU screen in xterm (TERM=xterm-256color outside)"),
+                   shade="pattern", wrap=_screen_wrap, how="GNU screen with altscreen on, in xterm (TERM=xterm-256color outside)"),
 }
 
 
