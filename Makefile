@@ -53,6 +53,12 @@ test: fuzz test-plain test-sanitize
 screenshots: build
 	$(BUILD)/bin/huebench-screenshot --out-dir docs/screenshots
 
+# Runs the program in the terminals of the matrix and rewrites the README's
+# table of what each one showed.
+.PHONY: terminals
+terminals: build
+	tools/terminals-table $(BUILD)/bin/huebench README.md
+
 # `make bench` measures our terminal output against ncurses and the program
 # through a pty, and writes the results into docs/performance.md.
 BENCH_BUILD ?= build-bench

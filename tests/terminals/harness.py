@@ -94,11 +94,11 @@ INNER_SCRIPT = r"""
 cd "$SCRATCH"
 export HOME="$SCRATCH" XDG_CONFIG_HOME="$SCRATCH/config"
 printf '%s\n' "$TERM" > term
-stty -g > stty.before
 python3 "$HERE/palette_query.py" > palette 2> palette.err
 "$HUEBENCH" --terminal > report 2> report.err
 printf '\033[2J\033[H\033[41m%80s\033[0m\n' '' 
 : > started
+stty -g > stty.before
 "$HUEBENCH"
 echo $? > status
 stty -g > stty.after
@@ -116,10 +116,15 @@ class Session:
         script = os.path.join(self.scratch, "run.sh")
         with open(script, "w") as f:
             f.write(INNER_SCRIPT)
-        inner = ["sh", script] if wrap is None else wrap(script, self.scratch)
         env = display.env()
         env.update(SCRATCH=self.scratch, HERE=HERE, HUEBENCH=huebench)
         env.update(extra_env or {})
+        self.cleanup = None
+        inner = ["sh", script]
+        if wrap is not None:
+            inner = wrap(script, self.scratch, env)
+            if isinstance(inner, tuple):
+                inner, self.cleanup = inner
         self.log = open(os.path.join(self.scratch, "terminal.log"), "wb")
         self.proc = subprocess.Popen(command + inner, env=env, cwd=self.scratch, stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -155,6 +160,8 @@ class Session:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
         self.log.close()
+        if self.cleanup:
+            self.cleanup()
         if not keep:
             shutil.rmtree(self.scratch, ignore_errors=True)
 

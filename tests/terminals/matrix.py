@@ -209,7 +209,6 @@ def main():
         print(describe(r))
     if args.table:
         write_table(args.table, results)
-        return 0
     if any(r["problems"] for r in results):
         return 1
     if all(r["skipped"] for r in results):

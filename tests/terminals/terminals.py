@@ -1,8 +1,11 @@
 """The terminals the program is tried in: how to start each one at 80x25,
 how to ask its version, and how it draws the shade of the desktop."""
 import os
+import pwd
 import shutil
+import socket
 import subprocess
+import time
 
 GEOMETRY = "80x25+0+0"
 
@@ -12,18 +15,57 @@ XTERM_16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (20
             (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 
 
-def _tmux_wrap(script, scratch):
+def _tmux_wrap(script, scratch, _env):
     conf = os.path.join(scratch, "tmux.conf")
     with open(conf, "w") as f:
         f.write("set -g status off\nset -g default-terminal tmux-256color\n")
     return ["tmux", "-L", "huebench-" + os.path.basename(scratch), "-f", conf, "new-session", "sh " + script]
 
 
-def _screen_wrap(script, scratch):
+def _screen_wrap(script, scratch, _env):
     rc = os.path.join(scratch, "screenrc")
     with open(rc, "w") as f:
         f.write("startup_message off\naltscreen on\nterm screen-256color\n")
     return ["screen", "-c", rc, "-S", "huebench-" + os.path.basename(scratch), "sh", script]
+
+
+SBIN_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
+
+
+def _ssh_wrap(script, scratch, env):
+    """An sshd of our own on a free loopback port, for this session only; the
+    terminal runs ssh to it, which carries TERM and nothing else across."""
+    def path(name):
+        return os.path.join(scratch, name)
+    for key in ("host_key", "client_key"):
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", path(key)], check=True)
+    shutil.copy(path("client_key.pub"), path("authorized_keys"))
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    with open(path("sshd_config"), "w") as f:
+        f.write(f"Port {port}\nListenAddress 127.0.0.1\nHostKey {path('host_key')}\n"
+                f"AuthorizedKeysFile {path('authorized_keys')}\nPidFile {path('sshd.pid')}\n"
+                "StrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                "PermitRootLogin prohibit-password\nPrintMotd no\nPrintLastLog no\n")
+    if os.geteuid() == 0:
+        os.makedirs("/run/sshd", exist_ok=True)
+    sshd = subprocess.Popen([shutil.which("sshd", path=SBIN_PATH), "-D", "-e", "-f", path("sshd_config")],
+                            stdout=subprocess.DEVNULL, stderr=open(path("sshd.log"), "wb"), start_new_session=True)
+    for _ in range(50):
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                break
+        time.sleep(0.1)
+
+    def stop():
+        sshd.terminate()
+        sshd.wait(5)
+    remote = " ".join(["env", f"SCRATCH={scratch}", f"HERE={env['HERE']}", f"HUEBENCH={env['HUEBENCH']}", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                       "sh", script])
+    return ["ssh", "-t", "-p", str(port), "-i", path("client_key"), "-o", "StrictHostKeyChecking=no",
+            "-o", f"UserKnownHostsFile={path('known_hosts')}", "-o", "LogLevel=ERROR",
+            f"{pwd.getpwuid(os.getuid()).pw_name}@127.0.0.1", remote], stop
 
 
 def _xterm(tn):
@@ -43,7 +85,7 @@ TERMINALS = {
     "mlterm": dict(command=["mlterm", "-g", GEOMETRY, "-e"], version=["mlterm", "--version"], package="mlterm",
                    shade="pattern"),
     "xfce4-terminal": dict(command=["dbus-launch", "--exit-with-session", "xfce4-terminal", "--disable-server",
-                                    "--geometry", GEOMETRY, "-x"],
+                                    "--geometry", GEOMETRY, "-x"], needs=["xfce4-terminal"],
                            version=["xfce4-terminal", "--version"], package="xfce4-terminal", shade="blend"),
     "kitty": dict(command=["kitty", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
                            "-o", "remember_window_size=no", "-o", "placement_strategy=top-left"],
@@ -56,7 +98,11 @@ TERMINALS = {
     "tmux": dict(command=_xterm("xterm-256color"), version=["tmux", "-V"], package="tmux", shade="pattern",
                  wrap=_tmux_wrap, how="tmux 3.3a in xterm (TERM=xterm-256color outside)"),
     "screen": dict(command=_xterm("xterm-256color"), version=["screen", "--version"], package="screen",
-                   shade="pattern", wrap=_screen_wrap, how="GNU screen with altscreen on, in xterm (TERM=xterm-256color outside)"),
+                   shade="pattern", wrap=_screen_wrap,
+                   how="GNU screen with altscreen on, in xterm (TERM=xterm-256color outside)"),
+    "ssh": dict(command=_xterm("xterm-256color"), version=["ssh", "-V"], package="openssh-server",
+                shade="pattern", wrap=_ssh_wrap, needs=["sshd", "ssh-keygen"],
+                how="ssh to an sshd of the test's own on loopback, in xterm (TERM=xterm-256color)"),
 }
 
 
@@ -73,8 +119,7 @@ def version(name):
 def missing(name):
     """Why the terminal cannot be started here, or None."""
     spec = TERMINALS[name]
-    for program in [spec["command"][0], spec["version"][0]] + (["dbus-launch"] if "dbus" in spec["command"][0]
-                                                                 else []):
-        if not shutil.which(program):
+    for program in [spec["command"][0], spec["version"][0]] + spec.get("needs", []):
+        if not shutil.which(program, path=SBIN_PATH):
             return f"{program} is not installed (Debian package {spec['package']})"
     return None
