@@ -131,7 +131,8 @@ def run_case(name, huebench, keep=False):
             problems.append("the tty modes differ after exit")
 
         shade = "two-colour ░" if spec["shade"] == "pattern" else "blended ░"
-        result["pixels"] = (f"grey {colour_text(colours[sc.LIGHT_GREY])}, 32 swatches, {shade}, "
+        own = " (its own colour 7)" if mode == "16" else ""
+        result["pixels"] = (f"grey {colour_text(colours[sc.LIGHT_GREY])}{own}, 32 swatches, {shade}, "
                             f"blue desktop in all {len(sc.desktop_cells())} cells, restored")
         return result
     except harness.Skip as e:
@@ -160,9 +161,7 @@ def describe(result):
 
 # Rows for what the matrix cannot run here, written by hand from what was tried.
 MANUAL_ROWS = [
-    ("ssh", "not run by the matrix", "the remote TERM", "—",
-     "over ssh the program sees the local terminal's answers; not tried here (no sshd in the test set-up)"),
-    ("Linux console", "not tried here", "linux", "—", "not tried here (no virtual console under Xvfb)"),
+    ("Linux console", "", "linux", "", "not tried here (no virtual console on this machine)"),
 ]
 
 
@@ -170,7 +169,7 @@ def table_row(result):
     if result["skipped"]:
         return f"| {result['name']} | {result['version']} | | | skipped: {result['skipped']} |"
     r = result["report"]
-    reported = (f"{r.get('colour', '?')} colours, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
+    reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
                 f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
     shown = result["pixels"] if not result["problems"] else "FAILED: " + "; ".join(result["problems"])
     name = result["name"] + (f" ({result['how']})" if result["how"] else "")

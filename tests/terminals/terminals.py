@@ -2,6 +2,7 @@
 how to ask its version, and how it draws the shade of the desktop."""
 import os
 import pwd
+import re
 import shutil
 import socket
 import subprocess
@@ -96,13 +97,13 @@ TERMINALS = {
                       version=["alacritty", "--version"], package="alacritty", shade="blend",
                       env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
     "tmux": dict(command=_xterm("xterm-256color"), version=["tmux", "-V"], package="tmux", shade="pattern",
-                 wrap=_tmux_wrap, how="tmux 3.3a in xterm (TERM=xterm-256color outside)"),
+                 wrap=_tmux_wrap, how="in xterm, status line off"),
     "screen": dict(command=_xterm("xterm-256color"), version=["screen", "--version"], package="screen",
                    shade="pattern", wrap=_screen_wrap,
-                   how="GNU screen with altscreen on, in xterm (TERM=xterm-256color outside)"),
+                   how="in xterm, altscreen on"),
     "ssh": dict(command=_xterm("xterm-256color"), version=["ssh", "-V"], package="openssh-server",
                 shade="pattern", wrap=_ssh_wrap, needs=["sshd", "ssh-keygen"],
-                how="ssh to an sshd of the test's own on loopback, in xterm (TERM=xterm-256color)"),
+                how="in xterm, to an sshd of the test's own on loopback"),
 }
 
 
@@ -113,7 +114,8 @@ def version(name):
     except (OSError, subprocess.TimeoutExpired):
         return "?"
     text = (out.stdout or out.stderr).strip().splitlines()
-    return text[0].strip() if text else "?"
+    found = re.search(r"(?:^|[\s(_v])(\d+(?:\.\d+)*[a-z]?\d*)", text[0]) if text else None
+    return found.group(1) if found else "?"
 
 
 def missing(name):
