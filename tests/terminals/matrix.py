@@ -74,47 +74,56 @@ def run_case(name, huebench, keep=False):
         def shot(tag):
             return display.screenshot(os.path.join(shots, tag + ".xwd"))
 
-        def find_grid():
-            try:
-                return sc.Grid(shot("start"), colours[sc.LIGHT_GREY], TOLERANCE)
-            except AssertionError as e:
-                find_grid.error = str(e)
-                return None
-        find_grid.error = ""
-        grid = harness.wait_for(find_grid, 15, step=0.5)
-        if not grid:
-            problems.append("start-up: " + find_grid.error)
+        def settled(tag, check, timeout):
+            """Screenshots until `check` finds nothing wrong or time is up: the
+            terminal draws when it gets to it. Returns the grid and problems."""
+            state = {}
+
+            def attempt():
+                found = []
+                try:
+                    state["grid"] = sc.Grid(shot(tag), colours[sc.LIGHT_GREY], TOLERANCE)
+                    state["value"] = check(state["grid"], found)
+                except AssertionError as e:
+                    found.append(str(e))
+                state["problems"] = found
+                return not found
+            harness.wait_for(attempt, timeout, step=0.3)
+            return state.get("grid"), state.get("value"), state["problems"]
+
+        def start_up(grid, found):
+            grey = sc.dominant(grid.cell(sc.INTERIOR_ROW, 20, 1, 40))
+            if not sc.close(grey, colours[sc.LIGHT_GREY], FLAT):
+                found.append(f"the dialog's grey is {grey}, expected {colours[sc.LIGHT_GREY]} in {mode} colours")
+            sc.check_swatches(grid, sc.FORE_SWATCH_ROW, colours, FLAT, found, "ForeColor")
+            return check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLACK], spec["shade"], found, "start-up")
+
+        grid, before, found = settled("start", start_up, 20)
+        problems += ["start-up: " + p for p in found]
+        if not grid or found:
             return result
-        time.sleep(0.5)   # answers that come late may still repaint once
-        grid = sc.Grid(shot("start"), colours[sc.LIGHT_GREY], TOLERANCE)
-        grey = sc.dominant(grid.cell(sc.INTERIOR_ROW, 20, 1, 40))
-        if not sc.close(grey, colours[sc.LIGHT_GREY], FLAT):
-            problems.append(f"the dialog's grey is {grey}, expected {colours[sc.LIGHT_GREY]} in {mode} colours")
-        sc.check_swatches(grid, sc.FORE_SWATCH_ROW, colours, FLAT, problems, "ForeColor")
-        before = check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLACK], spec["shade"], problems, "start-up")
 
         # A few keys choose the desktop in the list, a click makes it blue.
         display.move(*grid.centre(sc.INTERIOR_ROW, 40))
         display.keys("Down", "Down", "Down")
-        time.sleep(0.5)
+        time.sleep(0.3)
         display.click(*grid.centre(*sc.swatch_cell(sc.BLUE, sc.BACK_SWATCH_ROW)))
-        time.sleep(1.0)
-        changed = shot("blue")
-        try:
-            grid = sc.Grid(changed, colours[sc.LIGHT_GREY], TOLERANCE)
-        except AssertionError as e:
-            problems.append("after the keys and the click: " + str(e))
+
+        def blue_desktop(grid, found):
+            sc.check_swatches(grid, sc.BACK_SWATCH_ROW, colours, FLAT, found, "BackColor")
+            check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLUE], spec["shade"], found, "desktop", before)
+
+        grid, _, found = settled("blue", blue_desktop, 10)
+        problems += ["after choosing blue for the desktop: " + p for p in found]
+        if not grid:
             return result
-        sc.check_swatches(grid, sc.BACK_SWATCH_ROW, colours, FLAT, problems, "BackColor")
-        check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLUE], spec["shade"], problems,
-                    "after choosing blue for the desktop", before)
 
         # Cancel ends the program; the shell's screen and tty modes come back.
         display.click(*grid.centre(*sc.CANCEL_CELL))
         if not session.wait_file("finished", 15):
             problems.append("the program did not end on a click on Cancel")
             return result
-        time.sleep(0.5)
+        time.sleep(0.3)
         after = shot("after")
         try:
             sc.Grid(after, colours[sc.LIGHT_GREY], TOLERANCE)
