@@ -11,9 +11,11 @@ import re
 import sys
 import time
 
-import harness
-import screen_checks as sc
-import terminals
+sys.dont_write_bytecode = True   # keep the source tree as it is
+
+import harness  # noqa: E402
+import screen_checks as sc  # noqa: E402
+import terminals  # noqa: E402
 
 TOLERANCE = 14          # for the shade's pixels, which font smoothing mixes
 FLAT = 1                # for flat colours: tight enough to tell 168 from 170
