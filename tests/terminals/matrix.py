@@ -68,8 +68,7 @@ def run_case(name, huebench, keep=False):
         result["report"] = report
         mode = report.get("colour", "16")
         palette = sc.parse_palette(session.read("palette"))
-        default16 = terminals.XTERM_16 if name.startswith("xterm") or name in ("tmux", "screen") else None
-        colours = [sc.expected_colour(k, mode, palette, default16) for k in range(16)]
+        colours = [sc.expected_colour(k, mode, palette, spec.get("palette16")) for k in range(16)]
         problems = result["problems"]
         shots = session.scratch
 

@@ -8,7 +8,11 @@ import termios
 import time
 import tty
 
-INDEXES = list(range(16)) + [16, 19, 34, 37, 124, 127, 130, 248, 59, 63, 83, 87, 203, 207, 227, 231, 240]
+sys.dont_write_bytecode = True
+import screen_checks  # noqa: E402
+
+# The sixteen, and the 256-colour entries the program uses for its colours.
+INDEXES = list(range(16)) + sorted({screen_checks.nearest256(c) for c in screen_checks.CGA})
 
 
 def main():

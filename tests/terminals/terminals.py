@@ -73,13 +73,18 @@ def _xterm(tn):
     return ["xterm", "-tn", tn, "-geometry", GEOMETRY, "-e"]
 
 
+def _in_xterm(**spec):
+    return dict(command=_xterm("xterm-256color"), palette16=XTERM_16, shade="pattern", **spec)
+
+
 # name: start command (the inner command follows), version command, package,
 # shade ("pattern": both colours of ░ in each cell; "blend": one mixed colour),
-# extra environment, wrapper of the inner command.
+# and optionally: the sixteen colours if it does not say them, the extra
+# environment, a wrapper of the inner command, other programs it needs.
 TERMINALS = {
-    "xterm": dict(command=_xterm("xterm"), version=["xterm", "-version"], package="xterm", shade="pattern"),
-    "xterm-256color": dict(command=_xterm("xterm-256color"), version=["xterm", "-version"], package="xterm",
-                           shade="pattern"),
+    "xterm": dict(command=_xterm("xterm"), version=["xterm", "-version"], package="xterm", shade="pattern",
+                  palette16=XTERM_16),
+    "xterm-256color": _in_xterm(version=["xterm", "-version"], package="xterm"),
     "rxvt-unicode": dict(command=["urxvt", "-geometry", GEOMETRY, "-e"], version=["urxvt", "-help"],
                          package="rxvt-unicode", shade="pattern"),
     "st": dict(command=["st", "-g", GEOMETRY, "-e"], version=["st", "-v"], package="stterm", shade="pattern"),
@@ -96,14 +101,11 @@ TERMINALS = {
                                "window.dimensions.lines=25", "-e"],
                       version=["alacritty", "--version"], package="alacritty", shade="blend",
                       env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
-    "tmux": dict(command=_xterm("xterm-256color"), version=["tmux", "-V"], package="tmux", shade="pattern",
-                 wrap=_tmux_wrap, how="in xterm, status line off"),
-    "screen": dict(command=_xterm("xterm-256color"), version=["screen", "--version"], package="screen",
-                   shade="pattern", wrap=_screen_wrap,
-                   how="in xterm, altscreen on"),
-    "ssh": dict(command=_xterm("xterm-256color"), version=["ssh", "-V"], package="openssh-server",
-                shade="pattern", wrap=_ssh_wrap, needs=["sshd", "ssh-keygen"],
-                how="in xterm, to an sshd of the test's own on loopback"),
+    "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, how="in xterm, status line off"),
+    "screen": _in_xterm(version=["screen", "--version"], package="screen", wrap=_screen_wrap,
+                        how="in xterm, altscreen on"),
+    "ssh": _in_xterm(version=["ssh", "-V"], package="openssh-server", wrap=_ssh_wrap,
+                     needs=["sshd", "ssh-keygen"], how="in xterm, to an sshd of the test's own on loopback"),
 }
 
 
