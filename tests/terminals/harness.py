@@ -20,8 +20,9 @@ class Display:
     """An Xvfb server on the first free display number."""
 
     def __init__(self, size="1280x1024"):
-        if not shutil.which("Xvfb"):
-            raise Skip("Xvfb is not installed")
+        for program, package in (("Xvfb", "xvfb"), ("xwd", "x11-apps"), ("xdotool", "xdotool")):
+            if not shutil.which(program):
+                raise Skip(f"{program} is not installed (Debian package {package})")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp"],
