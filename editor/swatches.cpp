@@ -1,5 +1,7 @@
 // The two swatch arrays: a click or an arrow key chooses a colour for the
 // selected element, writes it at once, and moves the mark.
+#include <string_view>
+
 #include "editor/choice_tables.h"
 #include "editor/huebench.h"
 #include "rt/cp437.h"

@@ -24,6 +24,7 @@ struct ButtonSet {
 };
 
 const ButtonSet& buttonSet(int16_t style) {
+    // In the order of the button sets of MessageBoxStyle.
     static const ButtonSet sets[] = {
         {{{"OK", answerOk}}, 0},
         {{{"OK", answerOk}, {"Cancel", answerCancel}}, 1},
