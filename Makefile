@@ -10,7 +10,7 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON $(
 # A warning fails every build the tests make.
 WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots golden deps clean bench package
+.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps clean bench package
 
 deps:
 	@tools/install-deps
@@ -59,6 +59,11 @@ screenshots: build
 # change to them that is meant; review the difference before committing.
 golden: build
 	$(BUILD)/tests/write_golden tests/golden
+
+# Runs the program in the terminals of the matrix and rewrites the README's
+# table of what each one showed.
+terminals: build
+	tools/terminals-table $(BUILD)/bin/huebench README.md
 
 # `make bench` measures our terminal output against ncurses and the program
 # through a pty, and writes the results into docs/performance.md.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "byte_floor.h"
 #include "frame_pairs.h"
 #include "json_writer.h"
 #include "ncurses_peer.h"
@@ -25,12 +26,11 @@ constexpr std::string_view kNcursesAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
 class Measured {
 public:
     Measured(bool ours, int rows, const TerminalSetup& setup)
-        : name_(ours ? "ours" : "ncurses"), mode_(setup.colours), vt_(rows, rt::kScreenColumns),
+        : name_(ours ? "ours" : "ncurses"), mode_(ours ? setup.ours.colour : bench::ncursesColours(setup)),
+          vt_(rows, rt::kScreenColumns, ours ? setup.terminal : setup.asTerminfo),
           side_(ours ? bench::makeOurSide(rows, setup, pipe_.writeFd())
                      : bench::makeNcursesSide(rows, setup, pipe_.writeFd())),
           ours_(ours) {
-        // As xterm for ncurses, which takes terminfo's word; ours must keep to its capabilities.
-        vt_.repeatAnyCharacter(!ours || bench::ourCapabilities(setup).repeatAny);
         vt_.feed(pipe_.drain());
     }
 
@@ -41,7 +41,8 @@ public:
         side_->update();
         std::string bytes = pipe_.drain();
         vt_.feed(bytes);
-        const std::string diffs = bench::checkScreen(vt_, next, cursor, mode_);
+        std::string diffs = bench::checkScreen(vt_, next, cursor, mode_);
+        if (vt_.repeatsIgnored() > 0) diffs += "a repeat the terminal ignores\n";
         if (!diffs.empty()) throw std::runtime_error(name_ + " at " + where + ":\n" + diffs);
         if (!shown && !ours_ && bytes.substr(0, kNcursesAlternateScreen.size()) == kNcursesAlternateScreen)
             return bytes.size() - kNcursesAlternateScreen.size();
@@ -62,16 +63,19 @@ void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int row
     Measured ours(true, rows, setup), theirs(false, rows, setup);
     json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
     const rt::TextScreen* shown = nullptr;
+    bench::ByteFloor floor(setup.ours);
     for (size_t i = 0; i < rec.frames.size(); ++i) {
         const auto& f = rec.frames[i];
         const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
                                   std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
         const size_t a = ours.present(shown, f.screen, f.cursor, where);
         const size_t b = theirs.present(shown, f.screen, f.cursor, where);
+        const rt::TextScreen blank(rt::kScreenColumns, rows);
         json.beginObject()
             .value("kind", f.kind)
             .value("keys", f.keys)
             .value("changed", shown ? bench::changedCells(*shown, f.screen) : rows * rt::kScreenColumns)
+            .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
             .value("ours", static_cast<long>(a))
             .value("ncurses", static_cast<long>(b))
             .endObject();

@@ -21,7 +21,7 @@ void useUtf8Locale() {
         throw std::runtime_error("no UTF-8 locale");
 }
 
-NcursesPeer::NcursesPeer(int rows, rt::term::ColourMode colours, int outFd) {
+NcursesPeer::NcursesPeer(int rows, const char* term, rt::term::ColourMode colours, int outFd) {
     // Without a tty ncurses takes the size from these.
     setenv("LINES", std::to_string(rows).c_str(), 1);
     setenv("COLUMNS", std::to_string(rt::kScreenColumns).c_str(), 1);
@@ -29,14 +29,14 @@ NcursesPeer::NcursesPeer(int rows, rt::term::ColourMode colours, int outFd) {
     out_ = fdopen(fd, "w");
     in_ = std::fopen("/dev/null", "r");
     if (!out_ || !in_) throw std::runtime_error("cannot open the peer's streams");
-    screen_ = newterm("xterm-256color", out_, in_);
+    screen_ = newterm(term, out_, in_);
     if (!screen_) throw std::runtime_error("ncurses: newterm failed");
     set_term(screen_);
     if (LINES != rows || COLS != rt::kScreenColumns) throw std::runtime_error("ncurses: wrong screen size");
     typeahead(-1);  // /dev/null always reads as ready: never cut an update short for "typeahead"
     nonl();         // as on a raw tty: LF may move the cursor down
     start_color();
-    if (COLORS < 256) throw std::runtime_error("ncurses: xterm-256color has fewer than 256 colours");
+    if (COLORS < 256) throw std::runtime_error(std::string("ncurses: ") + term + " has fewer than 256 colours");
     for (int attr = 0; attr < 256; ++attr) {
         auto colour = [&](int c) {
             return colours == rt::term::ColourMode::Ansi16 ? rt::term::ansiIndex(c)

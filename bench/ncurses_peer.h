@@ -1,5 +1,5 @@
-// The peer: ncurses drawing the same frames to the same kind of terminal
-// (xterm-256color) with the same sixteen colours, its output in a pipe.
+// The peer: ncurses drawing the same frames to a terminal of the given TERM
+// with the same sixteen colours, its output in a pipe.
 // Only the bench links ncurses.
 #pragma once
 
@@ -18,7 +18,7 @@ public:
     // `colours` picks what the sixteen colour numbers become: the nearest
     // fixed colours of the 256 (as our side sends on xterm-256color) or the
     // sixteen ANSI colours. Output goes to `outFd`.
-    NcursesPeer(int rows, rt::term::ColourMode colours, int outFd);
+    NcursesPeer(int rows, const char* term, rt::term::ColourMode colours, int outFd);
     ~NcursesPeer();
     NcursesPeer(const NcursesPeer&) = delete;
     NcursesPeer& operator=(const NcursesPeer&) = delete;

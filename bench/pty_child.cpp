@@ -59,6 +59,10 @@ bool PtyChild::readSome(Clock::time_point deadline) {
     lastPiece_ = Clock::now();
     if (n <= 0) return false;  // EIO: the child has closed the terminal
     output_.append(buf, static_cast<size_t>(n));
+    if (answer_) {
+        const std::string answer = answer_(std::string_view(buf, static_cast<size_t>(n)));
+        if (!answer.empty()) write(answer);
+    }
     return true;
 }
 

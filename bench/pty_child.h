@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     PtyChild& operator=(const PtyChild&) = delete;
 
     Clock::time_point started() const { return started_; }
+
+    // A terminal answers what the program asks: `answer` sees every piece
+    // of output as it arrives and returns the bytes to send back at once.
+    void answerWith(std::function<std::string(std::string_view)> answer) { answer_ = std::move(answer); }
 
     // Reads until `marker` has arrived after everything read so far (or the
     // timeout passes: throws). Returns when the piece that completed it came.
@@ -58,6 +63,7 @@ private:
     std::string output_;
     size_t searchedUpTo_ = 0;
     Clock::time_point lastPiece_;
+    std::function<std::string(std::string_view)> answer_;
 };
 
 }  // namespace bench

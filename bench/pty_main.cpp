@@ -1,6 +1,8 @@
 // Key to frame, start-up and peak memory of the real program, measured from
-// outside through a pseudo-terminal, with a minimal ncurses program that
-// draws the same first frame as the peer for start-up and memory.
+// outside through a pseudo-terminal whose other end answers the start-up
+// queries as xterm does, as tmux does, or not at all; with a minimal
+// ncurses program that draws the same first frame as the peer for start-up
+// and memory.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +23,30 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+namespace profiles = testing_support::profiles;
 
-constexpr std::string_view kFrameEnd = "\x1b[?2026l";  // every frame of ours ends its synchronized update
-constexpr auto kQuiet = 150ms;                          // nothing more for this long: the program waits
+constexpr auto kQuiet = 150ms;    // nothing more for this long: the program waits (longer than any wait for answers)
+constexpr auto kKeyQuiet = 30ms;  // the same after a key
 
-// A terminal that is xterm itself (as the byte counts assume); nothing else
-// from the caller's environment reaches the program.
-const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"};
+// The terminal on the other end of the pty: what it answers and how it
+// draws. Nothing else from the caller's environment reaches the programs.
+struct PtySetup {
+    const char* name;
+    std::vector<std::string> environment;
+    testing_support::VtProfile terminal;  // ours is checked on it
+    testing_support::VtProfile asTerminfo;  // the ncurses program is checked on it (it takes terminfo's word)
+};
+
+const PtySetup kPtySetups[] = {
+    {"xterm", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm, profiles::kXterm},
+    // tmux started from xterm keeps XTERM_VERSION.
+    {"tmux",
+     {"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"},
+     profiles::kTmux,
+     profiles::kTmux},
+    {"silent", {"TERM=xterm-256color", "LANG=C.UTF-8"}, profiles::silent(profiles::kUrxvt),
+     profiles::silent(profiles::kXterm)},
+};
 
 class ScratchDirectory {
 public:
@@ -57,48 +76,68 @@ void checkEnding(const bench::PtyChild::Ending& end, const char* who) {
                                  std::to_string(end.status) + ")");
 }
 
+// A program on a pty with a fake terminal answering it.
+struct Watched {
+    Watched(const std::vector<std::string>& argv, const std::string& dir, int rows, const PtySetup& setup,
+            const testing_support::VtProfile& profile)
+        : child(argv, setup.environment, dir, rows), terminal(rows, rt::kScreenColumns, profile) {
+        child.answerWith([this](std::string_view bytes) {
+            terminal.feed(bytes);
+            return terminal.takeAnswers();
+        });
+    }
+    bench::PtyChild child;
+    testing_support::VtModel terminal;
+};
+
 // What came through the pty must show the frame, as the bytes benchmark
-// checks for every frame: neither side may win by drawing less.
-void checkShown(const std::string& output, const tools::RecordedFrame& frame, const char* who) {
-    testing_support::VtModel vt(frame.screen.height(), rt::kScreenColumns);
-    vt.repeatAnyCharacter(true);
-    vt.feed(output);
-    const std::string diffs = bench::checkScreen(vt, frame.screen, frame.cursor, rt::term::ColourMode::Palette256);
-    if (!diffs.empty()) throw std::runtime_error(std::string(who) + " did not show the first frame:\n" + diffs);
+// checks for every frame: neither side may win by drawing less. Either
+// program picks its colours; all of the frame must be in one of the modes.
+const char* checkShown(const testing_support::VtModel& vt, const tools::RecordedFrame& frame, const char* who) {
+    using rt::term::ColourMode;
+    const std::pair<ColourMode, const char*> modes[] = {
+        {ColourMode::TrueColour, "24-bit"}, {ColourMode::Palette256, "256"}, {ColourMode::Ansi16, "16"}};
+    std::string diffs;
+    for (const auto& [mode, name] : modes) {
+        diffs = bench::checkScreen(vt, frame.screen, frame.cursor, mode);
+        if (diffs.empty()) return name;
+    }
+    throw std::runtime_error(std::string(who) + " did not show the first frame (in 16 colours):\n" + diffs);
 }
 
 struct Start {
     double micros;
     long peakRssKb;
+    const char* colours;
 };
 
-// Ours: from the fork to the end of the first frame; closed with Alt+F4.
-Start startOurs(const std::string& binary, int rows) {
+// Ours: from the fork to the last byte of the first frame, the answers
+// included; closed with Alt+F4.
+Start startOurs(const std::string& binary, int rows, const PtySetup& setup) {
     ScratchDirectory dir;
-    bench::PtyChild child({binary}, kEnvironment, dir.path(), rows);
-    const auto first = child.readUntil(kFrameEnd, 10s);
-    child.readUntilQuiet(kQuiet, first);
-    checkShown(child.output(), bench::session(rows).frames.front(), "huebench");
-    child.write("\x1b[1;3S");  // Alt+F4, nothing edited: no question
-    const auto end = child.wait(10s);
+    Watched w({binary}, dir.path(), rows, setup, setup.terminal);
+    const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
+    const char* colours = checkShown(w.terminal, bench::session(rows).frames.front(), "huebench");
+    w.child.write("\x1b[1;3S");  // Alt+F4, nothing edited: no question
+    const auto end = w.child.wait(10s);
     checkEnding(end, "huebench");
     if (!dir.empty()) throw std::runtime_error("huebench wrote a file without being asked to");
-    return {micros(first - child.started()), end.peakRssKb};
+    return {micros(last - w.child.started()), end.peakRssKb, colours};
 }
 
 // The peer draws, then waits for a key: its frame is complete when the
 // output stops.
-Start startPeer(const std::string& binary, const std::string& frameFile, int rows) {
+Start startPeer(const std::string& binary, const std::string& frameFile, int rows, const PtySetup& setup) {
     ScratchDirectory dir;
-    bench::PtyChild child({binary, frameFile}, kEnvironment, dir.path(), rows);
-    const auto last = child.readUntilQuiet(kQuiet, child.started());
-    if (child.output().size() < static_cast<size_t>(rows) * rt::kScreenColumns)
+    Watched w({binary, frameFile}, dir.path(), rows, setup, setup.asTerminfo);
+    const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
+    if (w.child.output().size() < static_cast<size_t>(rows) * rt::kScreenColumns)
         throw std::runtime_error("the ncurses peer drew too little");
-    checkShown(child.output(), bench::session(rows).frames.front(), "the ncurses peer");
-    child.write("q");
-    const auto end = child.wait(10s);
+    const char* colours = checkShown(w.terminal, bench::session(rows).frames.front(), "the ncurses peer");
+    w.child.write("q");
+    const auto end = w.child.wait(10s);
     checkEnding(end, "the ncurses peer");
-    return {micros(last - child.started()), end.peakRssKb};
+    return {micros(last - w.child.started()), end.peakRssKb, colours};
 }
 
 struct KeyStep {
@@ -120,19 +159,19 @@ constexpr KeyStep kDesktop[] = {
     {"desktop", "\x1b[C", 32},
 };
 
-void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows) {
+void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows, const PtySetup& setup) {
     ScratchDirectory dir;
-    bench::PtyChild child({binary}, kEnvironment, dir.path(), rows);
-    const auto first = child.readUntil(kFrameEnd, 10s);
-    child.readUntilQuiet(kQuiet, first);
+    Watched w({binary}, dir.path(), rows, setup, setup.terminal);
+    w.child.readUntilQuiet(kQuiet, w.child.started());
     json.beginArray("keys");
     auto step = [&](const KeyStep& s) {
         for (int i = 0; i < s.times; ++i) {
-            const auto cpuBefore = child.cpuTime();
-            const auto sent = child.write(s.bytes);
-            const auto shown = child.readUntil(kFrameEnd, 5s);
-            child.readUntilQuiet(5ms, shown);  // the program is back waiting
-            const auto cpu = child.cpuTime() - cpuBefore;
+            const auto cpuBefore = w.child.cpuTime();
+            const size_t before = w.child.output().size();
+            const auto sent = w.child.write(s.bytes);
+            const auto shown = w.child.readUntilQuiet(kKeyQuiet, sent);
+            if (w.child.output().size() == before) throw std::runtime_error(std::string("no frame after a ") + s.kind + " key");
+            const auto cpu = w.child.cpuTime() - cpuBefore;
             json.beginObject()
                 .value("kind", s.kind)
                 .value("micros", micros(shown - sent))
@@ -144,11 +183,10 @@ void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows) {
         for (const KeyStep& s : kKeys) step(s);
     for (const KeyStep& s : kDesktop) step(s);
     json.endArray();
-    child.write("\x1b[1;3S");  // Alt+F4: the save question, since colours changed
-    child.readUntil(kFrameEnd, 5s);
-    child.readUntilQuiet(kQuiet, bench::Clock::now());
-    child.write("n");  // No: end without saving
-    const auto end = child.wait(10s);
+    w.child.write("\x1b[1;3S");  // Alt+F4: the save question, since colours changed
+    w.child.readUntilQuiet(kQuiet, bench::Clock::now());
+    w.child.write("n");  // No: end without saving
+    const auto end = w.child.wait(10s);
     checkEnding(end, "huebench");
     if (!dir.empty()) throw std::runtime_error("huebench saved although told not to");
     json.value("peakRssKb", end.peakRssKb);
@@ -178,19 +216,25 @@ int main(int argc, char** argv) {
             const std::string frameFile = frames.path() + "/first-80x" + std::to_string(rows) + ".frames";
             tools::saveFrameRecording(frameFile, first);
 
-            json.beginObject().value("rows", rows).beginArray("starts");
-            for (int i = 0; i < runs; ++i) {  // taking turns, so that both see the same machine
-                const Start ours = startOurs(huebench, rows);
-                const Start theirs = startPeer(peer, frameFile, rows);
-                json.beginObject()
-                    .value("oursMicros", ours.micros)
-                    .value("oursPeakRssKb", ours.peakRssKb)
-                    .value("peerMicros", theirs.micros)
-                    .value("peerPeakRssKb", theirs.peakRssKb)
-                    .endObject();
+            json.beginObject().value("rows", rows).beginArray("setups");
+            for (const PtySetup& setup : kPtySetups) {
+                json.beginObject().value("setup", setup.name).beginArray("starts");
+                for (int i = 0; i < runs; ++i) {  // taking turns, so that both see the same machine
+                    const Start ours = startOurs(huebench, rows, setup);
+                    const Start theirs = startPeer(peer, frameFile, rows, setup);
+                    json.beginObject()
+                        .value("oursMicros", ours.micros)
+                        .value("oursPeakRssKb", ours.peakRssKb)
+                        .value("oursColours", ours.colours)
+                        .value("peerMicros", theirs.micros)
+                        .value("peerPeakRssKb", theirs.peakRssKb)
+                        .value("peerColours", theirs.colours)
+                        .endObject();
+                }
+                json.endArray().endObject();
             }
             json.endArray();
-            measureKeys(json, huebench, rows);
+            measureKeys(json, huebench, rows, kPtySetups[0]);
             json.endObject();
         }
         json.endArray().endObject();

@@ -118,8 +118,35 @@ def time_medians(time_results):
     return out
 
 
+# How each figure is made again (after `make bench` has built build-bench).
+CMD_BYTES = "`build-bench/bin/huebench-bench-bytes > bench/results/bytes.json`"
+CMD_FRAMES = "`build-bench/bin/huebench-bench-frames > bench/results/frames.json`"
+CMD_TIME = ("`build-bench/bin/huebench-bench-time --benchmark_repetitions=7 --benchmark_min_time=0.05 "
+            "--benchmark_report_aggregates_only=true`")
+CMD_PTY = ("`build-bench/bin/huebench-bench-pty build-bench/bin/huebench build-bench/bin/huebench-bench-first-frame 21 "
+           "> bench/results/pty.json`")
+
+# Why a goal can be missed and what would close it, for the goals that can.
+WHY = {
+    "frames": "The runtime presents the bare picture while the dialog is hidden and then the dialog over it: two "
+              "frames for one key (a visible flash where synchronized output is not honoured, and the bytes of both). "
+              "Presenting only when the program waits for input, or when one event procedure has run long, sends one.",
+    "wallpaper": "The same two frames: the bytes of the bare picture come on top of those of the final frame. One "
+                 "frame per key closes it.",
+    "startup": "Ours waits for the answers to its start-up queries before the first frame; the round trip through "
+               "the pty is counted. Fewer bytes before the first frame or a smaller binary to load would close it.",
+    "silent": "Against a terminal that answers nothing the first frame waits for the DA1 answer until the wait "
+              "runs out; a shorter wait would close it at the risk of a frame in the wrong colours on a slow link.",
+    "session": "A frame kind costs more than ncurses' on this terminal; see the tables below.",
+    "desktop": "Where the terminal cannot repeat the shade character every cell is sent; the floor counts that too. "
+               "A gap over the floor is moves or colour changes the presenter could make cheaper.",
+}
+
+
 def build_report(res):
     bytes_results, times, pty, mach = res["bytes"], time_medians(res["time"]), res["pty"], res["machine"]
+    frames_results = res["frames"]
+    setups = list(dict.fromkeys(x["setup"] for x in bytes_results["sessions"]))
     head = sessions(bytes_results, HEADLINE)
     modes = sorted(head)
     goals = []
@@ -128,30 +155,35 @@ def build_report(res):
     md.append(f"Measured {mach['date']} on {mach['cpus']} × {mach['cpu']} (Linux {mach['kernel']}, "
               f"load {mach['load']:.1f} at the start), {mach['compiler']}, ncurses {mach['ncurses']}. "
               "The machine is shared and virtual: figures vary from run to run by ten per cent and more, "
-              "the time ratios far less than the times.")
+              "the time ratios far less than the times. Bytes are exact.")
 
-    # Bytes over the whole session.
+    # Bytes over the whole session, every setup.
     md.append("\n### Bytes over the whole session\n")
-    md.append("The terminal is xterm itself (TERM=xterm-256color, XTERM_VERSION set); both sides send the "
-              "same 16 colours as the nearest fixed colours of the 256.\n")
+    md.append(f"Command: {CMD_BYTES}. Each terminal as described above; the ratio is ours / ncurses over all "
+              "frames of the recorded session.\n")
     rows = []
-    for r in modes:
-        fr = head[r]
-        o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
-        worse = sum(1 for f in fr if f["ours"] > f["ncurses"])
-        rows.append([f"80×{r}", len(fr), fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n)),
-                     fmt_int(statistics.median(f["ours"] for f in fr)),
-                     fmt_int(statistics.median(f["ncurses"] for f in fr)), worse])
-        goals.append((f"bytes over the session, 80×{r}", "≤ 1.0", ratio(o, n), ratio(o, n) <= 1.0))
-    md.append(table(["text mode", "frames", "ours", "ncurses", "ours/ncurses", "median per frame, ours",
-                     "median, ncurses", "frames where ours is larger"], rows))
+    for s in setups:
+        ratios = []
+        for r, fr in sorted(sessions(bytes_results, s).items()):
+            o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
+            worse = sum(1 for f in fr if f["ours"] > f["ncurses"])
+            kinds = kind_summary(fr)
+            worst = max(((ratio(sum(f["ours"] for f in v), sum(f["ncurses"] for f in v)), k)
+                         for k, v in kinds.items() if sum(f["ncurses"] for f in v)), default=(0.0, "—"))
+            rows.append([s, f"80×{r}", len(fr), fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n)),
+                         f"{fmt_ratio(worst[0])} ({dict(KIND_NAMES).get(worst[1], worst[1])})", worse])
+            ratios.append((ratio(o, n), worst[0]))
+        goals.append(("session", f"bytes over the session, {s} (80×25 / 43 / 50)", "≤ 1.0",
+                      " / ".join(fmt_ratio(a) for a, _ in ratios), all(a <= 1.0 for a, _ in ratios)))
+        goals.append(("session", f"bytes, worst frame kind, {s}", "≤ 1.0", fmt_ratio(max(b for _, b in ratios)),
+                      max(b for _, b in ratios) <= 1.0))
+    md.append(table(["terminal", "text mode", "frames", "ours", "ncurses", "ours/ncurses", "worst frame kind",
+                     "frames where ours is larger"], rows))
 
-    # Bytes per frame kind.
-    md.append("\n### Bytes per frame kind\n")
-    md.append("Totals over the frames of each kind; the ratio is of the totals.\n")
+    # Bytes per frame kind, the headline terminal.
+    md.append("\n### Bytes per frame kind (xterm)\n")
+    md.append(f"Command: {CMD_BYTES}. Totals over the frames of each kind; the ratio is of the totals.\n")
     rows = []
-    worst_kind = 0.0
-    desktop_worst = 0.0
     unchanged_bytes = 0
     for kind, name in KIND_NAMES:
         first = [f for f in head[modes[0]] if f["kind"] == kind]
@@ -162,40 +194,103 @@ def build_report(res):
             fr = [f for f in head[r] if f["kind"] == kind]
             o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
             row += [fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n))]
-            if n:
-                worst_kind = max(worst_kind, ratio(o, n))
-            if kind == "desktop":
-                desktop_worst = max(desktop_worst, ratio(o, n))
-            if kind == "unchanged":
-                unchanged_bytes += o
         rows.append(row)
+    for s in setups:
+        for fr in sessions(bytes_results, s).values():
+            unchanged_bytes += sum(f["ours"] for f in fr if f["kind"] == "unchanged")
     md.append(table(["kind", "frames", f"cells changed (median, 80×{modes[0]})", f"80×{modes[0]} ours", "ncurses",
                      "ratio", f"80×{modes[-1]} ours", "ncurses", "ratio"], rows))
-    goals.append(("bytes, worst frame kind", "≤ 1.0", worst_kind, worst_kind <= 1.0))
-    goals.append(("bytes, whole desktop changes colour", "≤ 0.5", desktop_worst, desktop_worst <= 0.5))
-    goals.append(("bytes written for an unchanged frame", "0", unchanged_bytes, unchanged_bytes == 0))
+    goals.append(("session", "bytes written for an unchanged frame, every terminal", "0", unchanged_bytes,
+                  unchanged_bytes == 0))
 
-    # Other terminals.
-    md.append("\n### Bytes on other terminals\n")
-    md.append("ncurses sends the same bytes in all three (it takes terminfo's word for xterm-256color). "
-              "Our side repeats characters only where it knows the terminal does: on a terminal that merely "
-              "names itself xterm-256color it sends no repeats at all.\n")
+    # The whole desktop changing colour, against ncurses and the floor.
+    md.append("\n### The whole desktop changing colour\n")
+    md.append(f"Command: {CMD_BYTES}. The Desktop frames of the session (every desktop cell takes a new colour). "
+              "The floor is what the change costs at the least on that terminal: the characters of the changed "
+              "cells (a run at its cheapest: printed, repeated where the terminal repeats it, erased where it "
+              "erases in the current background), the colour changes between them and the cheapest of the usual "
+              "moves to each run (relative, absolute, down a row, or printing the cells between); neither side "
+              "wraps past the end of a row, and it leaves out a synchronized update and the text cursor.\n")
     rows = []
-    for s in dict.fromkeys(x["setup"] for x in bytes_results["sessions"]):
+    for s in setups:
+        vals = []
         for r, fr in sorted(sessions(bytes_results, s).items()):
-            o, n = sum(f["ours"] for f in fr), sum(f["ncurses"] for f in fr)
             d = [f for f in fr if f["kind"] == "desktop"]
-            p = [f for f in fr if f["kind"] == "picture"]
-            rows.append([s, f"80×{r}", fmt_int(o), fmt_int(n), fmt_ratio(ratio(o, n)),
-                         fmt_ratio(ratio(sum(f["ours"] for f in d), sum(f["ncurses"] for f in d))),
-                         fmt_ratio(ratio(sum(f["ours"] for f in p), sum(f["ncurses"] for f in p)))])
-    md.append(table(["terminal", "text mode", "ours", "ncurses", "ratio", "ratio, Desktop colour",
-                     "ratio, pictures"], rows))
+            o, n, fl = (sum(f[k] for f in d) for k in ("ours", "ncurses", "floor"))
+            rows.append([s, f"80×{r}", len(d), fmt_int(o), fmt_int(n), fmt_int(fl), fmt_ratio(ratio(o, n)),
+                         f"{ratio(o, fl):.3f}"])
+            vals.append((ratio(o, n), ratio(o, fl)))
+        if s == HEADLINE:
+            goals.append(("desktop", f"bytes, whole desktop changes colour, {s} (repeats the shade)", "≤ 0.5",
+                          " / ".join(fmt_ratio(a) for a, _ in vals), all(a <= 0.5 for a, _ in vals)))
+        else:
+            goals.append(("desktop", f"bytes, whole desktop changes colour, {s}: ours / floor", "≤ 1.02",
+                          " / ".join(f"{b:.3f}" for _, b in vals), all(b <= 1.02 for _, b in vals)))
+    md.append(table(["terminal", "text mode", "frames", "ours", "ncurses", "floor", "ours/ncurses", "ours/floor"],
+                    rows))
+
+    # Frames per key, from the real program.
+    md.append("\n### Frames per key\n")
+    md.append(f"Command: {CMD_FRAMES}. The session's keys sent again to the real program: the frames it shows for "
+              "each key (a present that changes nothing sends nothing and is not counted), and the bytes our "
+              "presenter sends for all of them, against ncurses' bytes for the recorded frame (one per key).\n")
+    rows = []
+    frames_ok = True
+    wallpaper = {}
+    stale = 0
+    for m in frames_results["modes"]:
+        r = m["rows"]
+        stale += sum(1 for st in m["steps"] if not st["asRecorded"])
+        nc = {s: [f["ncurses"] for f in sessions(bytes_results, s)[r][1:]] for s in setups}
+        by = {}
+        for i, st in enumerate(m["steps"]):
+            by.setdefault(st["kind"], []).append((i, st))
+        for kind, name in KIND_NAMES:
+            if kind not in by or kind == "start":
+                continue
+            steps = by[kind]
+            most = max(st["frames"] for _, st in steps)
+            if kind == "picture":
+                frames_ok = frames_ok and most <= 1
+                for s in setups:
+                    o = sum(next(b["bytes"] for b in st["oursBytes"] if b["setup"] == s) for _, st in steps)
+                    n = sum(nc[s][i] for i, _ in steps)
+                    wallpaper.setdefault(s, []).append(ratio(o, n))
+            if r == modes[0] or kind == "picture":
+                sent = sum(next(b["bytes"] for b in st["oursBytes"] if b["setup"] == HEADLINE) for _, st in steps)
+                rows.append([f"80×{r}", name, len(steps), most,
+                             f"{statistics.mean(st['frames'] for _, st in steps):.2f}", fmt_int(sent),
+                             fmt_int(sum(nc[HEADLINE][i] for i, _ in steps))])
+    md.append(table(["mode", "kind", "keys", "frames per key (most)", "(mean)", "bytes sent, ours (xterm)",
+                     "ncurses, recorded frame"], rows))
+    if stale:
+        md.append(f"\n**{stale} of the replayed screens differ from the recording**: the program has changed since "
+                  "the frames were recorded; record them again (see above) before trusting the byte counts.")
+    goals.append(("frames", "frames per wallpaper key", "1", "most " + str(max(
+        st["frames"] for m in frames_results["modes"] for st in m["steps"] if st["kind"] == "picture")), frames_ok))
+    sent_rows = []
+    for s in setups:
+        vals = []
+        for m in frames_results["modes"]:
+            nc = sum(f["ncurses"] for f in sessions(bytes_results, s)[m["rows"]][1:])
+            o = sum(next(b["bytes"] for b in st["oursBytes"] if b["setup"] == s) for st in m["steps"])
+            vals.append(ratio(o, nc))
+        sent_rows.append([s] + [fmt_ratio(v) for v in vals])
+        goals.append(("wallpaper", f"bytes over the session as sent (every frame), {s} (80×25 / 43 / 50)", "≤ 1.0",
+                      " / ".join(fmt_ratio(x) for x in vals), all(x <= 1.0 for x in vals)))
+    md.append("\nThe whole session as sent (every frame of every key after the first frame), ours / ncurses' "
+              "recorded frames:\n")
+    md.append(table(["terminal"] + [f"80×{m['rows']}" for m in frames_results["modes"]], sent_rows))
+    for s in setups:
+        v = wallpaper.get(s, [])
+        goals.append(("wallpaper", f"bytes per wallpaper key as sent, {s} (80×25 / 43 / 50)", "≤ 1.0",
+                      " / ".join(fmt_ratio(x) for x in v), all(x <= 1.0 for x in v)))
 
     # Time per frame kind.
-    md.append("\n### Time per frame\n")
-    md.append("Median of the repetitions, microseconds per frame: our presenter's compare, encode and write "
-              "against ncurses' refresh (its window already holding the changed cells), output to /dev/null.\n")
+    md.append("\n### Time per frame (xterm)\n")
+    md.append(f"Command: {CMD_TIME}. Median of the repetitions, microseconds per frame: our presenter's compare, "
+              "encode and write against ncurses' refresh (its window already holding the changed cells), output "
+              "to /dev/null.\n")
     rows = []
     worst_time = 0.0
     for kind in TIME_KINDS:
@@ -213,13 +308,13 @@ def build_report(res):
     for r in modes:
         head_row += [f"80×{r} ours", "ncurses", "ratio"]
     md.append(table(head_row, rows))
-    goals.append(("time per frame, worst kind and mode", "≤ 1.0", worst_time, worst_time <= 1.0))
+    goals.append(("time", "time per frame, worst kind and mode", "≤ 1.0", fmt_ratio(worst_time), worst_time <= 1.0))
 
     # Growth.
-    md.append("\n### How the cost grows\n")
-    md.append("Made-up changes of the first frame: a number of desktop cells take another colour, either "
-              "the first ones in reading order (runs) or spread evenly over the desktop (spread), at 80×25 "
-              "and at 80×50.\n")
+    md.append("\n### How the cost grows (xterm)\n")
+    md.append(f"Commands: {CMD_BYTES} and {CMD_TIME}. Made-up changes of the first frame: a number of desktop "
+              "cells take another colour, either the first ones in reading order (runs) or spread evenly over the "
+              "desktop (spread), at 80×25 and at 80×50.\n")
     growth = {}
     for g in bytes_results["growth"]:
         growth[(g["rows"], g["shape"], g["cells"])] = g
@@ -236,25 +331,36 @@ def build_report(res):
 
     # Through the pty.
     md.append("\n### Start-up, key to frame, memory (through a pseudo-terminal)\n")
-    md.append("From outside the process: the program forked on a pty (TERM=xterm-256color), start-up until the "
-              "last byte of the first complete frame; each key until the last byte of the frame it causes, "
-              "and the CPU time the program spent on it (from /proc/PID/schedstat); peak resident memory "
-              "from wait4. The peer is a minimal ncurses program that draws the same first frame and waits "
-              "for a key.\n")
+    md.append(f"Command: {CMD_PTY}. From outside the process: the program forked on a pty whose other end answers "
+              "the start-up queries as xterm 379 does, as tmux 3.3a does, or not at all; start-up runs until the "
+              "last byte of the first frame (the answers' round trips included), each key until the last byte of "
+              "the frame it causes, with the CPU time the program spent on it (from /proc/PID/schedstat); peak "
+              "resident memory from wait4. The peer is a minimal ncurses program that draws the same first frame "
+              "through the same pty and waits for a key. The colours column says which colours each side's first "
+              "frame came in (it must show the frame exactly in one of them).\n")
     rows = []
-    start_ok = True
-    key_cpu_worst = 0.0
+    starts = {}
     for m in pty["modes"]:
-        st = m["starts"]
-        o = statistics.median(x["oursMicros"] for x in st)
-        p = statistics.median(x["peerMicros"] for x in st)
-        start_ok = start_ok and o <= p
-        rows.append([f"80×{m['rows']}", len(st), f"{o / 1000:.2f}", f"{p / 1000:.2f}", fmt_ratio(ratio(o, p)),
-                     fmt_int(max(x["oursPeakRssKb"] for x in st)), fmt_int(max(x["peerPeakRssKb"] for x in st))])
-        goals.append((f"start-up against the ncurses program, 80×{m['rows']}", "≤ 1.0", ratio(o, p), o <= p))
-    md.append(table(["mode", "runs", "start-up ms, ours (median)", "ncurses program", "ratio",
-                     "peak RSS KB, ours", "ncurses program"], rows))
+        for s in m["setups"]:
+            st = s["starts"]
+            o = statistics.median(x["oursMicros"] for x in st)
+            p = statistics.median(x["peerMicros"] for x in st)
+            starts[(m["rows"], s["setup"])] = (o, p)
+            rows.append([s["setup"], f"80×{m['rows']}", len(st), f"{o / 1000:.2f}", f"{p / 1000:.2f}",
+                         fmt_ratio(ratio(o, p)), f"{st[0]['oursColours']} / {st[0]['peerColours']}",
+                         fmt_int(max(x["oursPeakRssKb"] for x in st)), fmt_int(max(x["peerPeakRssKb"] for x in st))])
+    md.append(table(["terminal", "mode", "runs", "start-up ms, ours (median)", "ncurses program", "ratio",
+                     "colours, ours / ncurses", "peak RSS KB, ours", "ncurses program"], rows))
+    for (r, s), (o, p) in sorted(starts.items()):
+        if s == "silent":
+            extra = (o - starts[(r, "xterm")][0]) / 1000
+            goals.append(("silent", f"start-up against a silent terminal, 80×{r}: ours − ours against xterm",
+                          "≤ 50 ms (the wait)", f"{extra:.1f} ms", extra <= 55))
+        else:
+            goals.append(("startup", f"start-up, answers included, {s}, 80×{r}", "≤ 0.8 of the ncurses program",
+                          fmt_ratio(ratio(o, p)), ratio(o, p) <= 0.8))
     rows = []
+    key_cpu_worst = 0.0
     for m in pty["modes"]:
         for kind in ("list", "focus", "desktop"):
             ks = [k for k in m["keys"] if k["kind"] == kind]
@@ -266,18 +372,21 @@ def build_report(res):
             key_cpu_worst = max(key_cpu_worst, statistics.median(cpu))
             rows.append([f"80×{m['rows']}", kind, len(ks), f"{statistics.median(wall):.0f}", f"{p95(wall):.0f}",
                          f"{statistics.median(cpu):.0f}", f"{p95(cpu):.0f}"])
-    md.append("")
+    md.append("\nKeys, against the xterm answers:\n")
     md.append(table(["mode", "key", "keys", "key to frame µs (median)", "95th percentile",
                      "program CPU µs per key (median)", "95th percentile"], rows))
     md.append(f"\nPeak resident memory over a whole session of {len(pty['modes'][0]['keys'])} keys: "
               + ", ".join(f"{fmt_int(m['peakRssKb'])} KB at 80×{m['rows']}" for m in pty["modes"]) + ".")
-    goals.append(("program CPU per key (median, worst mode)", "well under 1000 µs", key_cpu_worst,
+    goals.append(("time", "program CPU per key (median, worst mode)", "well under 1000 µs", f"{key_cpu_worst:.0f} µs",
                   key_cpu_worst < 250))
 
     # Goals.
     gl = ["\n### Goals\n", table(["goal", "target", "measured", "met"],
-                                 [[g, t, (fmt_ratio(v) if isinstance(v, float) else v), "yes" if ok else "**no**"]
-                                  for g, t, v, ok in goals])]
+                                 [[g, t, v, "yes" if ok else "**no**"] for _, g, t, v, ok in goals])]
+    missed = list(dict.fromkeys(why for why, _, _, _, ok in goals if not ok))
+    if missed:
+        gl.append("\nWhere a goal is missed, why, and what would close it:\n")
+        gl += [f"- {WHY[w]}" for w in missed if w in WHY]
     return "\n".join(gl + [""] + md) + "\n", goals
 
 
@@ -411,7 +520,7 @@ BEGIN, END = "<!-- results: written by bench/report.py -->", "<!-- end of result
 
 
 def report(results_dir, doc, svg):
-    res = {k: load(os.path.join(results_dir, k + ".json")) for k in ("bytes", "time", "pty", "machine")}
+    res = {k: load(os.path.join(results_dir, k + ".json")) for k in ("bytes", "frames", "time", "pty", "machine")}
     text, goals = build_report(res)
     with open(doc) as f:
         page = f.read()
@@ -421,8 +530,8 @@ def report(results_dir, doc, svg):
     with open(doc, "w") as f:
         f.write(page)
     chart(res, svg)
-    for g, t, v, ok in goals:
-        print(f"{'met   ' if ok else 'MISSED'} {g}: {v if not isinstance(v, float) else round(v, 3)} (goal {t})")
+    for _, g, t, v, ok in goals:
+        print(f"{'met   ' if ok else 'MISSED'} {g}: {v} (goal {t})")
 
 
 def main():

@@ -10,6 +10,8 @@ mkdir -p "$out"
 python3 bench/report.py machine > "$out/machine.json"
 echo "bytes per frame..."
 "$build/bin/huebench-bench-bytes" > "$out/bytes.json"
+echo "frames per key..."
+"$build/bin/huebench-bench-frames" > "$out/frames.json"
 echo "time per frame..."
 "$build/bin/huebench-bench-time" --benchmark_repetitions=7 --benchmark_min_time=0.05 \
   --benchmark_report_aggregates_only=true --benchmark_out="$out/time.json" --benchmark_out_format=json >/dev/null

@@ -1,7 +1,8 @@
 // Both sides' output, decoded by the tests' VT model, must show the frame:
 // every character and background, and the text colour of every cell that
 // shows a character (a blank's text colour cannot be seen, and erasing
-// leaves it at the terminal's default).
+// leaves it at the terminal's default; a full block looks like a blank on
+// its colour).
 #pragma once
 
 #include <string>

@@ -9,13 +9,6 @@
 
 namespace bench {
 
-rt::term::Capabilities ourCapabilities(const TerminalSetup& setup) {
-    rt::term::Capabilities caps = rt::term::capabilitiesFor(
-        setup.colours == rt::term::ColourMode::Ansi16 ? "xterm" : "xterm-256color", "", setup.xtermItself);
-    caps.colour = setup.colours;
-    return caps;
-}
-
 namespace {
 
 void writeAll(int fd, const std::string& bytes) {
@@ -30,7 +23,11 @@ void writeAll(int fd, const std::string& bytes) {
 
 class OurSide : public Side {
 public:
-    OurSide(const TerminalSetup& setup, int outFd) : presenter_(ourCapabilities(setup)), fd_(outFd) {}
+    // The pipe stands for a terminal of exactly the frame's size, as the
+    // terminal layer tells the presenter.
+    OurSide(int rows, const TerminalSetup& setup, int outFd) : presenter_(setup.ours), fd_(outFd) {
+        presenter_.setTerminalSize(rows, rt::kScreenColumns);
+    }
 
     void prepare(const rt::TextScreen* shown, const rt::TextScreen& next, const rt::CursorState& cursor) override {
         shown_ = shown;
@@ -50,7 +47,8 @@ private:
 
 class NcursesSide : public Side {
 public:
-    NcursesSide(int rows, const TerminalSetup& setup, int outFd) : peer_(rows, setup.colours, outFd) {}
+    NcursesSide(int rows, const TerminalSetup& setup, int outFd)
+        : peer_(rows, setup.term, ncursesColours(setup), outFd) {}
 
     void prepare(const rt::TextScreen* shown, const rt::TextScreen& next, const rt::CursorState& cursor) override {
         peer_.draw(shown, next, cursor);
@@ -63,8 +61,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Side> makeOurSide(int, const TerminalSetup& setup, int outFd) {
-    return std::make_unique<OurSide>(setup, outFd);
+std::unique_ptr<Side> makeOurSide(int rows, const TerminalSetup& setup, int outFd) {
+    return std::make_unique<OurSide>(rows, setup, outFd);
 }
 
 std::unique_ptr<Side> makeNcursesSide(int rows, const TerminalSetup& setup, int outFd) {

@@ -1,5 +1,6 @@
 // The two ways of getting a frame to the terminal that the benchmarks
-// compare: our presenter and the ncurses peer, behind one interface.
+// compare: our presenter and the ncurses peer, behind one interface; and
+// the terminals they are compared on.
 #pragma once
 
 #include <memory>
@@ -8,26 +9,45 @@
 #include "rt/device.h"
 #include "rt/screen.h"
 #include "rt/terminal_output.h"
+#include "support/vt_model.h"
 
 namespace bench {
 
-// What both sides are told about the terminal: xterm-256color, its colours
-// for the sixteen colour numbers, and whether it is known to be xterm itself
-// (which lets our side repeat any character; ncurses takes terminfo's word).
+// A terminal as each side sees it. Ours gets what the start-up queries find
+// there; ncurses takes terminfo's word for TERM, so its output is checked on
+// a terminal that does what terminfo says (a repeat it trusts is honoured).
 struct TerminalSetup {
     const char* name;  // for the results
-    rt::term::ColourMode colours;
-    bool xtermItself;
+    const char* term;  // TERM, which ncurses reads terminfo for
+    rt::term::Capabilities ours;
+    testing_support::VtProfile terminal;     // how the terminal draws: ours is checked on it
+    testing_support::VtProfile asTerminfo;   // what terminfo says it does: ncurses is checked on it
 };
+
+namespace setups {
+namespace profiles = testing_support::profiles;
+using rt::term::ColourMode;
+// xterm answers the direct-colour test and repeats any character; bce from terminfo.
+inline constexpr TerminalSetup kXterm{"xterm", "xterm-256color", {ColourMode::TrueColour, true, false, true, true},
+                                      profiles::kXterm, profiles::kXterm};
+// A terminal that answers nothing proves no repeat; terminfo still gives 256 colours and bce.
+inline constexpr TerminalSetup kNamedXterm{"a terminal named xterm-256color (silent)", "xterm-256color",
+                                           {ColourMode::Palette256, false, false, false, true},
+                                           profiles::silent(profiles::kUrxvt), profiles::kXterm};
+// tmux repeats only ASCII; it erases in the current background though its entry says not.
+inline constexpr TerminalSetup kTmux{"tmux-256color", "tmux-256color", {ColourMode::Palette256, true, false, false, true},
+                                     profiles::kTmux, profiles::kTmux};
+// GNU screen repeats nothing and erases to the default background.
+inline constexpr TerminalSetup kScreen{"screen-256color", "screen-256color",
+                                       {ColourMode::Palette256, false, false, false, false}, profiles::kScreen,
+                                       profiles::kScreen};
+}  // namespace setups
 
 // The setups measured; the first is the headline.
-inline constexpr TerminalSetup kSetups[] = {
-    {"xterm", rt::term::ColourMode::Palette256, true},
-    {"another terminal named xterm-256color", rt::term::ColourMode::Palette256, false},
-    {"xterm, 16 ANSI colours", rt::term::ColourMode::Ansi16, true},
-};
+inline constexpr TerminalSetup kSetups[] = {setups::kXterm, setups::kNamedXterm, setups::kTmux, setups::kScreen};
 
-rt::term::Capabilities ourCapabilities(const TerminalSetup& setup);
+// The colours each side sends there: ncurses the 256 of these TERMs.
+inline rt::term::ColourMode ncursesColours(const TerminalSetup&) { return rt::term::ColourMode::Palette256; }
 
 class Side {
 public:

@@ -7,6 +7,11 @@ function(huebench_warnings)
     # GCC 12 reports std::string copies at -O3 as overlapping (-Wrestrict), falsely.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${target} PRIVATE -Wno-restrict)
+      # With ASan, GCC 12 reports <regex>'s own std::function moves as
+      # maybe-uninitialized (-Wmaybe-uninitialized), falsely.
+      if(HUEBENCH_SANITIZE)
+        target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+      endif()
     endif()
   endforeach()
 endfunction()

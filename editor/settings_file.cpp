@@ -1,10 +1,8 @@
 #include "editor/settings_file.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -34,22 +32,37 @@ int rank(const std::string& name) {
     return 3;
 }
 
-std::vector<std::string> settingsNamesIn(const std::string& directory, bool& listed) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-    listed = dir != nullptr;
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (isSettingsName(name)) names.push_back(std::move(name));
-    }
-    return names;
-}
-
 std::string join(const std::string& directory, const std::string& name) {
     if (directory == ".") return name;
     if (!directory.empty() && directory.back() == '/') return directory + name;
     return directory + "/" + name;
+}
+
+// For a directory that cannot be listed: every case spelling in the order
+// the listing would rank them, so that the same file wins.
+std::string firstSpellingThatExists(rt::FileSystem& fs, const std::string& directory) {
+    auto exists = [&](const std::string& name) {
+        struct stat st {};
+        return fs.lstat(join(directory, name), st) == 0;
+    };
+    for (const char* spelling : kPreferredSpellings)
+        if (exists(spelling)) return spelling;
+
+    // Upper case sorts before lower, so counting up with a set bit meaning
+    // lower case walks the spellings in byte order.
+    const std::string upper = kSettingsDisplayName;
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < upper.size(); ++i)
+        if (upper[i] >= 'A' && upper[i] <= 'Z') letters.push_back(i);
+    const unsigned long count = 1UL << letters.size();
+    for (unsigned long n = 0; n < count; ++n) {
+        std::string name = upper;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (n & (1UL << (letters.size() - 1 - k)))
+                name[letters[k]] = static_cast<char>(name[letters[k]] - 'A' + 'a');
+        if (rank(name) == 3 && exists(name)) return name;
+    }
+    return {};
 }
 
 }  // namespace
@@ -65,19 +78,10 @@ std::string pickSettingsName(const std::vector<std::string>& names) {
     return best ? *best : std::string();
 }
 
-std::string settingsFilePath(const std::string& directory) {
-    bool listed = false;
-    std::string name = pickSettingsName(settingsNamesIn(directory, listed));
-    if (!listed) {
-        // A directory we may search but not list: try the known spellings.
-        for (const char* spelling : kPreferredSpellings) {
-            struct stat st {};
-            if (::lstat(join(directory, spelling).c_str(), &st) == 0) {
-                name = spelling;
-                break;
-            }
-        }
-    }
+std::string settingsFilePath(const std::string& directory, rt::FileSystem& fs) {
+    std::vector<std::string> names;
+    std::string name = fs.listDirectory(directory, names) == 0 ? pickSettingsName(names)
+                                                                : firstSpellingThatExists(fs, directory);
     if (name.empty()) name = kSettingsNewName;
     return join(directory, name);
 }
@@ -90,7 +94,7 @@ SettingsReader::~SettingsReader() { close(); }
 void SettingsReader::open() {
     close();
     const int16_t number = files_.freeFile();
-    files_.openInput(number, settingsFilePath(directory_));
+    files_.openInput(number, settingsFilePath(directory_, files_.fileSystem()));
     number_ = number;
 }
 
@@ -113,7 +117,7 @@ SettingsWriter::~SettingsWriter() { abandon(); }
 void SettingsWriter::open() {
     abandon();
     const int16_t number = files_.freeFile();
-    files_.openOutput(number, settingsFilePath(directory_));
+    files_.openOutput(number, settingsFilePath(directory_, files_.fileSystem()));
     number_ = number;
 }
 

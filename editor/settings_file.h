@@ -23,8 +23,9 @@ inline constexpr char kSettingsNewName[] = "Huebench.INI";
 std::string pickSettingsName(const std::vector<std::string>& names);
 
 // The settings file in `directory`, for reading and for writing: the spelling
-// that exists there, else "Huebench.INI".
-std::string settingsFilePath(const std::string& directory = ".");
+// that exists there, else "Huebench.INI". A directory that cannot be listed
+// is asked for each spelling in turn, which finds the same file.
+std::string settingsFilePath(const std::string& directory = ".", rt::FileSystem& fs = rt::systemFileSystem());
 
 class SettingsReader {
 public:

@@ -1,6 +1,8 @@
 #include "tools/svg_screen.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 18;
 
-std::string colour(int c) {
+std::string cgaColour(int c) {
     const rt::Rgb& p = rt::kCgaPalette[static_cast<size_t>(c & 15)];
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X", p.r, p.g, p.b);
@@ -77,38 +79,68 @@ std::string num(double v) {
     return buf;
 }
 
-void appendShape(std::string& out, uint8_t ch, int row, int col, int fore) {
+// One path per colour: a rasteriser smooths the outline of a path, not the
+// edges inside it, so cells of one colour meet without seams at any scale.
+class Paths {
+public:
+    std::string& operator[](const std::string& attributes) {
+        for (auto& [key, d] : paths_)
+            if (key == attributes) return d;
+        return paths_.emplace_back(attributes, std::string()).second;
+    }
+    void appendTo(std::string& out) const {
+        for (const auto& [attributes, d] : paths_) out += "<path " + attributes + " d=\"" + d + "\"/>\n";
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> paths_;
+};
+
+void addRect(std::string& d, double x, double y, double w, double h) {
+    d += "M" + num(x) + " " + num(y) + "h" + num(w) + "v" + num(h) + "h" + num(-w) + "z";
+}
+
+std::string fillOf(int colour, double opacity = 1) {
+    std::string a = "fill=\"" + cgaColour(colour) + "\"";
+    if (opacity < 1) a += " fill-opacity=\"" + num(opacity) + "\"";
+    return a;
+}
+
+// A shade or block glyph over `count` cells from `col`, all of them alike.
+void addBlock(Paths& fills, uint8_t ch, int row, int col, int count, int fore) {
     const double x = col * kCellWidth, y = row * kCellHeight;
-    const std::string fill = colour(fore);
     if (double o = shadeOpacity(ch); o > 0) {
-        out += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(kCellWidth) + "\" height=\"" +
-               num(kCellHeight) + "\" fill=\"" + fill + "\" fill-opacity=\"" + num(o) + "\"/>\n";
+        addRect(fills[fillOf(fore, o)], x, y, count * kCellWidth, kCellHeight);
         return;
     }
     for (const auto& b : kBlocks)
         if (b.ch == ch) {
-            out += "<rect x=\"" + num(x + b.x * kCellWidth / 8.0) + "\" y=\"" + num(y + b.y * kCellHeight / 8.0) +
-                   "\" width=\"" + num(b.w * kCellWidth / 8.0) + "\" height=\"" + num(b.h * kCellHeight / 8.0) +
-                   "\" fill=\"" + fill + "\"/>\n";
+            std::string& d = fills[fillOf(fore)];
+            if (b.w == 8)
+                addRect(d, x, y + b.y * kCellHeight / 8.0, count * kCellWidth, b.h * kCellHeight / 8.0);
+            else
+                for (int i = 0; i < count; ++i)
+                    addRect(d, x + i * kCellWidth + b.x * kCellWidth / 8.0, y, b.w * kCellWidth / 8.0, kCellHeight);
             return;
         }
-    const LineGlyph* g = lineGlyph(ch);
-    if (!g) return;
+}
+
+void addLines(Paths& strokes, const LineGlyph& g, int row, int col, int fore) {
+    const double x = col * kCellWidth, y = row * kCellHeight;
     const double cx = x + kCellWidth / 2.0, cy = y + kCellHeight / 2.0;
-    std::string d;
+    std::string& d = strokes["stroke=\"" + cgaColour(fore) + "\" stroke-width=\"1.4\" fill=\"none\""];
     auto seg = [&](double x1, double y1, double x2, double y2) {
         d += "M" + num(x1) + " " + num(y1) + "L" + num(x2) + " " + num(y2);
     };
-    const double gap = g->doubled ? 2 : 0;
-    const int lines = g->doubled ? 2 : 1;
+    const double gap = g.doubled ? 2 : 0;
+    const int lines = g.doubled ? 2 : 1;
     for (int i = 0; i < lines; ++i) {
-        const double off = g->doubled ? (i == 0 ? -gap : gap) : 0;
-        if (g->arms & Up) seg(cx + off, y, cx + off, cy + gap);
-        if (g->arms & Down) seg(cx + off, cy - gap, cx + off, y + kCellHeight);
-        if (g->arms & Left) seg(x, cy + off, cx + gap, cy + off);
-        if (g->arms & Right) seg(cx - gap, cy + off, x + kCellWidth, cy + off);
+        const double off = g.doubled ? (i == 0 ? -gap : gap) : 0;
+        if (g.arms & Up) seg(cx + off, y, cx + off, cy + gap);
+        if (g.arms & Down) seg(cx + off, cy - gap, cx + off, y + kCellHeight);
+        if (g.arms & Left) seg(x, cy + off, cx + gap, cy + off);
+        if (g.arms & Right) seg(cx - gap, cy + off, x + kCellWidth, cy + off);
     }
-    out += "<path d=\"" + d + "\" stroke=\"" + fill + "\" stroke-width=\"1.4\" fill=\"none\"/>\n";
 }
 
 void appendEscaped(std::string& out, uint8_t ch) {
@@ -129,23 +161,34 @@ std::string screenToSvg(const rt::TextScreen& s) {
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
                       std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
                       "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"15\">\n";
-    // Backgrounds as runs of one colour, then shapes, then text runs.
+    // Backgrounds, then shapes, then text runs.
+    Paths backgrounds, shapes, strokes;
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
             const int back = rt::attrBack(s.at(r, c).attr);
             int end = c + 1;
             while (end < s.width() && rt::attrBack(s.at(r, end).attr) == back) ++end;
-            out += "<rect x=\"" + std::to_string(c * kCellWidth) + "\" y=\"" + std::to_string(r * kCellHeight) +
-                   "\" width=\"" + std::to_string((end - c) * kCellWidth) + "\" height=\"" +
-                   std::to_string(kCellHeight) + "\" fill=\"" + colour(back) + "\"/>\n";
+            addRect(backgrounds[fillOf(back)], c * kCellWidth, r * kCellHeight, (end - c) * kCellWidth, kCellHeight);
             c = end;
         }
     }
     for (int r = 0; r < s.height(); ++r)
-        for (int c = 0; c < s.width(); ++c) {
+        for (int c = 0; c < s.width();) {
             const rt::Cell& cell = s.at(r, c);
-            if (drawnAsShape(cell.ch)) appendShape(out, cell.ch, r, c, rt::attrFore(cell.attr));
+            const int fore = rt::attrFore(cell.attr);
+            int end = c + 1;
+            if (const LineGlyph* g = lineGlyph(cell.ch)) {
+                addLines(strokes, *g, r, c, fore);
+            } else if (drawnAsShape(cell.ch)) {
+                while (end < s.width() && s.at(r, end).ch == cell.ch && rt::attrFore(s.at(r, end).attr) == fore)
+                    ++end;
+                addBlock(shapes, cell.ch, r, c, end - c, fore);
+            }
+            c = end;
         }
+    backgrounds.appendTo(out);
+    shapes.appendTo(out);
+    strokes.appendTo(out);
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
             const int fore = rt::attrFore(s.at(r, c).attr);
@@ -161,7 +204,7 @@ std::string screenToSvg(const rt::TextScreen& s) {
             }
             if (!blank)
                 out += "<text x=\"" + std::to_string(c * kCellWidth) + "\" y=\"" +
-                       std::to_string(r * kCellHeight + kCellHeight - 5) + "\" fill=\"" + colour(fore) +
+                       std::to_string(r * kCellHeight + kCellHeight - 5) + "\" fill=\"" + cgaColour(fore) +
                        "\" textLength=\"" + std::to_string((end - c) * kCellWidth) +
                        "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">" + text + "</text>\n";
             c = end;

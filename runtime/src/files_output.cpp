@@ -1,65 +1,25 @@
-// Output files: written beside their target and renamed over it at close.
+// Output files: written beside their target and renamed over it at close,
+// or rewritten in place where a rename would lose something.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <random>
 
 #include "files_open_file.h"
+#include "pending_temp_file.h"
 #include "rt/error.h"
 
 namespace rt::detail {
 
 namespace {
 
-constexpr int kMaxLinks = 40;
 constexpr int kTempAttempts = 100;
-
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string nameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void raiseErrno(int err) { raiseError(errorForErrno(err)); }
-
-// Follows symbolic links to the file that is really replaced; a link stays
-// a link. Returns whether that file exists, with its status in `st`.
-bool resolveTarget(std::string& path, struct stat& st) {
-    for (int links = 0;; ++links) {
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return false;
-            raiseErrno(errno);
-        }
-        if (!S_ISLNK(st.st_mode)) return true;
-        if (links == kMaxLinks) raiseError(errPathFileAccess);
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-        if (n < 0) raiseErrno(errno);
-        if (static_cast<size_t>(n) == sizeof buffer) raiseError(errBadFileNameOrNumber);
-        if (n == 0) raiseError(errPathFileAccess);
-        std::string link(buffer, static_cast<size_t>(n));
-        path = link.front() == '/' ? link : directoryOf(path) + "/" + link;
-    }
-}
-
-// A rename would replace a read-only file without a word, so it is refused
-// here, even for a user whom the operating system would let write it.
-void refuseUnwritable(FileSystem& fs, const std::string& target, const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) raiseError(errPermissionDenied);
-    int probe = -1;
-    if (int err = fs.open(target, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, probe))
-        raiseErrno(err);
-    fs.close(probe);
 }
 
 std::string tempName(const std::string& target) {
@@ -71,45 +31,134 @@ std::string tempName(const std::string& target) {
     return directoryOf(target) + "/." + nameOf(target) + "." + tag + ".tmp";
 }
 
+// The directory refuses new files, yet the file itself may still be written.
+bool cannotCreateHere(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// A rename refused over an existing file: a sticky directory, a file mounted
+// on its own.
+bool cannotRenameOver(int err) { return err == EACCES || err == EPERM || err == EBUSY; }
+
+// A rename would replace a read-only file without a word, so it is refused
+// here, even for a user whom the operating system would let write it. The
+// file stays open: it may yet be rewritten in place.
+void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
+    if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) raiseError(errPermissionDenied);
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int err = fs.open(file.target, O_RDWR | flags, 0, file.targetFd);
+    const bool readable = err == 0;
+    if (err == EACCES) err = fs.open(file.target, O_WRONLY | flags, 0, file.targetFd);
+    if (err != 0) {
+        file.targetFd = -1;
+        raiseErrno(err);
+    }
+    // What was opened is what counts, should the name have changed meanwhile.
+    if (::fstat(file.targetFd, &st) != 0) raiseErrno(errno);
+    if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
+    // A second name planted in a shared directory could lead anywhere; a
+    // rename only ever replaces the name itself.
+    file.mayRewrite = readable && !plantedInSharedDirectory(file.target, st.st_uid);
+}
+
+void writeInPlace(OpenFile& file) {
+    if (!file.mayRewrite) raiseError(errPermissionDenied);
+    file.inPlace = true;
+}
+
+// Returns 0 or the errno value of the create.
+int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
+    // Exclusive and without following links, so nothing already in the
+    // directory can be written through.
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0;; ++attempt) {
+        file.temp = tempName(file.target);
+        // Named before it exists, so that a signal at any moment after the
+        // create knows what to remove.
+        pending::setPendingTempFile(file.temp.c_str());
+        const int err = fs.open(file.temp, flags, mode, file.fd);
+        if (err == 0) return 0;
+        pending::clearPendingTempFile();
+        file.fd = -1;
+        file.temp.clear();
+        if (err != EEXIST || attempt + 1 == kTempAttempts) return err;
+    }
+}
+
+void removeTemp(FileSystem& fs, OpenFile& file) noexcept {
+    if (file.fd >= 0) fs.close(file.fd);
+    file.fd = -1;
+    if (file.temp.empty()) return;
+    fs.unlink(file.temp);
+    pending::clearPendingTempFile();
+    file.temp.clear();
+}
+
+void closeTarget(FileSystem& fs, OpenFile& file) noexcept {
+    if (file.targetFd >= 0) fs.close(file.targetFd);
+    file.targetFd = -1;
+}
+
+// Gives the temporary file the old file's owner, group and permission bits.
+// False when the owner or group cannot be kept.
+bool takeOverStatus(FileSystem& fs, OpenFile& file, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(file.fd, &now) != 0) raiseErrno(errno);
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fs.fchown(file.fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (::fchmod(file.fd, old.st_mode & 0777) != 0) raiseErrno(errno);
+    return true;
+}
+
+void setUp(FileSystem& fs, OpenFile& file) {
+    struct stat old {};
+    const bool exists = resolveTarget(file.target, old);
+    if (exists) {
+        openTarget(fs, file, old);
+        // A rename would leave the other names with the old contents.
+        if (old.st_nlink > 1 && file.mayRewrite) return writeInPlace(file);
+    }
+    if (int err = createTemp(fs, file, exists ? 0600 : 0666)) {
+        if (exists && cannotCreateHere(err)) return writeInPlace(file);
+        raiseErrno(err);
+    }
+    if (exists && !takeOverStatus(fs, file, old)) {
+        removeTemp(fs, file);
+        writeInPlace(file);
+    }
+}
+
+void commitInPlace(FileSystem& fs, OpenFile& file) {
+    try {
+        rewriteInPlace(fs, file.targetFd, file.text);
+    } catch (const RuntimeError&) {
+        closeTarget(fs, file);
+        throw;
+    }
+    // The text is on disk already; a close cannot take that back.
+    closeTarget(fs, file);
+}
+
 }  // namespace
 
 std::unique_ptr<OpenFile> createOutput(FileSystem& fs, const std::string& path) {
-    std::string target = path;
-    struct stat old {};
-    const bool exists = resolveTarget(target, old);
-    if (exists) refuseUnwritable(fs, target, old);
-
-    // Exclusive and without following links, so nothing already in the
-    // directory can be written through.
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0;; ++attempt) {
-        temp = tempName(target);
-        const int err = fs.open(temp, flags, exists ? 0600 : 0666, fd);
-        if (err == 0) break;
-        if (err != EEXIST || attempt + 1 == kTempAttempts) raiseErrno(err);
+    auto file = std::make_unique<OpenFile>(OpenFile::Mode::Output, -1);
+    file->target = path;
+    try {
+        setUp(fs, *file);
+    } catch (const RuntimeError&) {
+        dropOutput(fs, *file);
+        throw;
     }
-    if (exists) {
-        // Ownership is kept where we may; the permission bits always.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-        }
-        if (::fchmod(fd, old.st_mode & 0777) != 0) {
-            const int err = errno;
-            fs.close(fd);
-            fs.unlink(temp);
-            raiseErrno(err);
-        }
-    }
-
-    auto file = std::make_unique<OpenFile>(OpenFile::Mode::Output, fd);
-    file->target = std::move(target);
-    file->temp = std::move(temp);
     return file;
 }
 
 void flushOutput(FileSystem& fs, OpenFile& file) {
+    file.text.append(file.out.data(), file.outLen);
+    if (file.inPlace) {
+        file.outLen = 0;
+        return;
+    }
     size_t done = 0;
     while (done < file.outLen) {
         size_t written = 0;
@@ -133,15 +182,27 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
         dropOutput(fs, file);
         throw;
     }
+    if (file.inPlace) return commitInPlace(fs, file);
+
     int err = fs.fsync(file.fd);
     const int closeErr = fs.close(file.fd);
     file.fd = -1;
     if (err == 0) err = closeErr;
-    if (err == 0) err = fs.rename(file.temp, file.target);
-    if (err != 0) {
-        fs.unlink(file.temp);
+    bool renameRefused = false;
+    if (err == 0) {
+        err = fs.rename(file.temp, file.target);
+        renameRefused = cannotRenameOver(err);
+    }
+    if (err == 0) {
+        pending::clearPendingTempFile();
+        file.temp.clear();
+    } else {
+        removeTemp(fs, file);
+        if (renameRefused && file.mayRewrite) return commitInPlace(fs, file);
+        closeTarget(fs, file);
         raiseErrno(err);
     }
+    closeTarget(fs, file);
     // The rename itself is made durable on a best-effort basis: the data is
     // already safe, and the old contents would be no worse.
     int dir = -1;
@@ -152,9 +213,8 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
 }
 
 void dropOutput(FileSystem& fs, OpenFile& file) noexcept {
-    if (file.fd >= 0) fs.close(file.fd);
-    file.fd = -1;
-    fs.unlink(file.temp);
+    removeTemp(fs, file);
+    closeTarget(fs, file);
 }
 
 }  // namespace rt::detail

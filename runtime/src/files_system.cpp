@@ -1,8 +1,11 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "rt/error.h"
 #include "rt/files.h"
@@ -54,6 +57,54 @@ int FileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? lastError() : 0; }
+
+int FileSystem::pread(int fd, char* buffer, size_t size, off_t offset, size_t& got) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buffer, size, offset);
+    } while (n < 0 && errno == EINTR);
+    got = n > 0 ? static_cast<size_t>(n) : 0;
+    return n < 0 ? lastError() : 0;
+}
+
+int FileSystem::pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written) {
+    ssize_t n;
+    do {
+        n = ::pwrite(fd, data, size, offset);
+    } while (n < 0 && errno == EINTR);
+    written = n > 0 ? static_cast<size_t>(n) : 0;
+    return n < 0 ? lastError() : 0;
+}
+
+int FileSystem::ftruncate(int fd, off_t length) {
+    int r;
+    do {
+        r = ::ftruncate(fd, length);
+    } while (r != 0 && errno == EINTR);
+    return r != 0 ? lastError() : 0;
+}
+
+int FileSystem::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group) != 0 ? lastError() : 0;
+}
+
+int FileSystem::lstat(const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) != 0 ? lastError() : 0;
+}
+
+int FileSystem::listDirectory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir) return lastError();
+    for (;;) {
+        // readdir reports its failures only through errno.
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) return errno;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+}
 
 FileSystem& systemFileSystem() {
     static FileSystem system;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace rt::files {
+namespace rt::pending {
 
 namespace {
 char g_path[4096];
@@ -25,4 +25,4 @@ void removePendingTempFile() noexcept {
     if (g_pending.exchange(false)) ::unlink(g_path);
 }
 
-}  // namespace rt::files
+}  // namespace rt::pending

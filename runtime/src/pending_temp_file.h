@@ -2,7 +2,7 @@
 // process can remove it. Everything here is async-signal-safe.
 #pragma once
 
-namespace rt::files {
+namespace rt::pending {
 
 // Remembers `path` (copied into a static buffer; a path too long for it is
 // not remembered). Call before the exclusive create.
@@ -12,4 +12,4 @@ void clearPendingTempFile() noexcept;
 // Unlinks the remembered file, if any; for the signal handlers.
 void removePendingTempFile() noexcept;
 
-}  // namespace rt::files
+}  // namespace rt::pending

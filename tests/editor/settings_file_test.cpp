@@ -17,6 +17,7 @@
 
 #include "rt/appearance.h"
 #include "rt/error.h"
+#include "support/as_other_user.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 
@@ -114,6 +115,62 @@ TEST(SettingsFileName, PreferenceAmongSpellings) {
         for (const auto& n : c.names) shown += n + " ";
         EXPECT_EQ(editor::pickSettingsName(c.names), c.chosen) << shown;
     }
+}
+
+// A directory that cannot be listed is asked for each spelling; the file
+// found must be the one the listing would have picked.
+TEST(SettingsFileName, ADirectoryThatCannotBeListedFindsTheSameFile) {
+    const std::vector<std::string> cases[] = {
+        {},
+        {"hUEBENCH.ini"},
+        {"huebench.ini", "HUEBENCH.INI"},
+        {"HUEBENCH.INi", "huebench.inI", "hUeBeNcH.iNi"},
+        {"huebench.inI", "Huebench.INI"},
+        {"HUEBENCH.INI.bak", "huebench.in"},
+    };
+    for (const auto& names : cases) {
+        ScratchDir dir;
+        std::string shown;
+        for (const auto& n : names) {
+            dir.write(n, "");
+            shown += n + " ";
+        }
+        const std::string picked = editor::pickSettingsName(names);
+        const std::string listed = editor::settingsFilePath(dir.path());
+        EXPECT_EQ(listed, dir / (picked.empty() ? "Huebench.INI" : picked)) << shown;
+        FaultyFileSystem fs;
+        fs.listError = EIO;
+        EXPECT_EQ(editor::settingsFilePath(dir.path(), fs), listed) << shown;
+    }
+}
+
+// An ordinary user in a directory it may search but neither list nor
+// write: the one settings file there is found, loaded and saved.
+TEST(SettingsFileName, AHiddenReadOnlyDirectoryKeepsItsOneFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir / "folder";
+    ::mkdir(folder.c_str(), 0711);
+    ::chmod(folder.c_str(), 0711);
+    dir.write("folder/hUEBENCH.ini", kStartFile);
+    ASSERT_EQ(::chown((dir / "folder/hUEBENCH.ini").c_str(), testing_support::kNobody, testing_support::kNobody), 0);
+
+    auto values = startValues();
+    values[0] = 14;
+    const int result = testing_support::asUser(testing_support::kNobody, [&] {
+        rt::FileTable files;
+        rt::AppearanceTable table;
+        if (load(files, folder, table).error != 0) return 1;
+        SettingsWriter writer(files, folder);
+        return save(writer, values).error;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(dir.read("folder/hUEBENCH.ini")->substr(0, 6), " 14 \r\n");
+    ::chmod(folder.c_str(), 0755);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"hUEBENCH.ini"});
 }
 
 TEST_F(SettingsFileTest, ReaderAndWriterMeetOnTheSpellingThatExists) {

@@ -1,5 +1,6 @@
 // The input decoder against arbitrary bytes: no crash, no leak, nothing kept
-// beyond one sequence, and the same events however the bytes are split.
+// beyond one sequence, and the same events (and replies, while the
+// start-up queries are outstanding) however the bytes are split.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 using rt::InputEvent;
 using rt::term::InputDecoder;
+using rt::term::Query;
 
 namespace {
 
@@ -25,6 +27,14 @@ void check(bool ok) {
 void checkEvents(const std::vector<InputEvent>& events) {
     for (const auto& ev : events)
         if (const auto* m = std::get_if<rt::MouseEvent>(&ev)) check(m->row >= 0 && m->col >= 0);
+}
+
+// As the terminal sets the decoder up after sending its queries.
+void expectAnswers(InputDecoder& d) {
+    d.setPositionRow(25);
+    d.expect(Query::Position, 2);
+    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Mode, Query::Setting, Query::Primary})
+        d.expect(q);
 }
 
 }  // namespace
@@ -60,5 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(waits.pendingBytes() <= InputDecoder::kMaxSequence);
     }
     checkEvents(waitEvents);
+
+    // With the queries outstanding (given up on halfway when the pattern
+    // says so): the same events and replies whole or in pieces.
+    const bool expire = pattern & 0x80;
+    InputDecoder asked, askedPieces;
+    expectAnswers(asked);
+    expectAnswers(askedPieces);
+    std::vector<InputEvent> askedEvents, askedPieceEvents;
+    const size_t half = bytes.size() / 2;
+    asked.feed(bytes.substr(0, half), askedEvents);
+    if (expire) asked.expire();
+    asked.feed(bytes.substr(half), askedEvents);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        if (expire && at == half) askedPieces.expire();
+        askedPieces.feed(bytes.substr(at, 1), askedPieceEvents);
+        check(askedPieces.pendingBytes() <= InputDecoder::kMaxSequence);
+    }
+    check(askedEvents == askedPieceEvents);
+    check(asked.takeReplies() == askedPieces.takeReplies());
+    checkEvents(askedEvents);
     return 0;
 }

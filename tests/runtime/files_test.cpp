@@ -289,6 +289,23 @@ protected:
     void SetUp() override { dir.write("target", "old contents"); }
 
     std::string target() const { return dir / "target"; }
+    ino_t inode(const std::string& name) const {
+        struct stat st {};
+        return ::lstat((dir / name).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    // Writes the values 0..count-1, one per line, and closes.
+    int save(rt::FileTable& table, int count = 21) const {
+        return errorOf([&] {
+            table.openOutput(1, target());
+            for (int16_t i = 0; i < count; ++i) table.writeIntegerLine(1, i);
+            table.close(1);
+        });
+    }
+    static std::string lines(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += " " + std::to_string(i) + " \r\n";
+        return text;
+    }
     std::vector<std::string> leftovers() const {
         std::vector<std::string> out;
         for (const auto& n : dir.names())
@@ -326,7 +343,7 @@ TEST_F(OutputFileTest, AFailedCommitKeepsTheOldFileAndClosesTheNumber) {
          rt::errPathFileAccess},
         {"fsync error", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess},
         {"quota at close", [](FaultyFileSystem& fs) { fs.closeError = EDQUOT; }, rt::errDiskFull},
-        {"rename refused", [](FaultyFileSystem& fs) { fs.renameError = EACCES; }, rt::errPermissionDenied},
+        {"rename failed", [](FaultyFileSystem& fs) { fs.renameError = EIO; }, rt::errPathFileAccess},
     };
     for (const auto& c : cases) {
         FaultyFileSystem fs;
@@ -402,6 +419,165 @@ TEST_F(OutputFileTest, ALinkStaysALinkAndModeAndContentMoveToItsTarget) {
     EXPECT_EQ(dir.read("real/settings"), " 3 \r\n");
     EXPECT_EQ(dir.read("real/new"), " 4 \r\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling", "link", "real", "target"}));
+}
+
+// Where a rename would lose something the file is rewritten where it
+// stands: same inode, every name in step, the old bytes past the new end cut.
+TEST_F(OutputFileTest, WhereARenameWouldLoseSomethingTheFileIsRewrittenInPlace) {
+    const auto refuseTemp = [](int err) {
+        return [err](const std::string& path, int flags) { return (flags & O_CREAT) && path.ends_with(".tmp") ? err : 0; };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(FaultyFileSystem&)> fault;
+        bool secondName = false;
+    };
+    const Case cases[] = {
+        {"a second name", [](FaultyFileSystem&) {}, true},
+        {"directory refuses new files", [&](FaultyFileSystem& fs) { fs.openError = refuseTemp(EACCES); }},
+        {"no permission for new files", [&](FaultyFileSystem& fs) { fs.openError = refuseTemp(EPERM); }},
+        {"read-only file system", [&](FaultyFileSystem& fs) { fs.openError = refuseTemp(EROFS); }},
+        {"owner cannot be kept", [](FaultyFileSystem& fs) { fs.fchownError = EPERM; }},
+        {"rename refused", [](FaultyFileSystem& fs) { fs.renameError = EACCES; }},
+        {"target mounted on its own", [](FaultyFileSystem& fs) { fs.renameError = EBUSY; }},
+    };
+    for (const auto& c : cases) {
+        dir.write("target", std::string(300, 'x'));
+        // Someone else's file, so that keeping the owner takes a chown.
+        ASSERT_EQ(::chown(target().c_str(), 4321, 4321), 0);
+        ::unlink((dir / "other").c_str());
+        if (c.secondName) {
+            ASSERT_EQ(::link(target().c_str(), (dir / "other").c_str()), 0);
+        }
+        const ino_t before = inode("target");
+        FaultyFileSystem fs;
+        c.fault(fs);
+        rt::FileTable table(fs);
+        EXPECT_EQ(save(table), 0) << c.what;
+        EXPECT_EQ(inode("target"), before) << c.what;
+        EXPECT_EQ(dir.read("target"), lines(21)) << c.what;
+        if (c.secondName) {
+            EXPECT_EQ(dir.read("other"), lines(21)) << c.what;
+        }
+        struct stat st {};
+        ::stat(target().c_str(), &st);
+        EXPECT_EQ(st.st_uid, 4321u) << c.what;
+        EXPECT_EQ(leftovers(), c.secondName ? std::vector<std::string>{"other"} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
+TEST_F(OutputFileTest, AFailedRewriteInPlacePutsTheOldBytesBack) {
+    struct Case {
+        const char* what;
+        std::function<void(FaultyFileSystem&)> fault;
+        int error;
+    };
+    const Case cases[] = {
+        {"disk full part way", [](FaultyFileSystem& fs) { fs.pwriteFailures = 1;
+             fs.pwriteKeeps = 40; },
+         rt::errDiskFull},
+        {"write error", [](FaultyFileSystem& fs) { fs.pwriteFailures = 1;
+             fs.pwriteError = EIO; },
+         rt::errPathFileAccess},
+        {"cut refused", [](FaultyFileSystem& fs) { fs.ftruncateFailures = 1; }, rt::errPathFileAccess},
+        {"fsync error", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess},
+    };
+    // Old files shorter and longer than the new text.
+    for (const std::string& old : {std::string("old contents"), std::string(300, 'x')}) {
+        for (const auto& c : cases) {
+            dir.write("target", old);
+            ::unlink((dir / "other").c_str());
+            ASSERT_EQ(::link(target().c_str(), (dir / "other").c_str()), 0);
+            FaultyFileSystem fs;
+            c.fault(fs);
+            rt::FileTable table(fs);
+            EXPECT_EQ(save(table), c.error) << c.what << ", old size " << old.size();
+            EXPECT_FALSE(table.isOpen(1)) << c.what;
+            EXPECT_EQ(dir.read("target"), old) << c.what << ", old size " << old.size();
+            EXPECT_EQ(leftovers(), std::vector<std::string>{"other"}) << c.what;
+        }
+    }
+}
+
+// The links an attacker could plant: anyone may add one to a sticky
+// world-writable directory, but only its owner's and the directory owner's
+// are followed there.
+TEST_F(OutputFileTest, LinksInSharedDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
+    constexpr uid_t kOther = 65534;
+    dir.write("secret", "secret");
+    ::chmod((dir / "secret").c_str(), 0600);
+    struct Case {
+        const char* what;
+        mode_t dirMode;
+        uid_t dirOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"someone else's link, sticky shared directory", 01777, 0, kOther, false},
+        {"our own link there", 01777, 0, 0, true},
+        {"the directory owner's link", 01777, kOther, kOther, true},
+        {"shared but not sticky", 0777, 0, kOther, true},
+        {"sticky but not world-writable", 01775, 0, kOther, true},
+    };
+    for (const auto& c : cases) {
+        for (const char* to : {"../secret", "../created"}) {
+            std::filesystem::remove_all(dir / "shared");
+            ::unlink((dir / "created").c_str());
+            ::mkdir((dir / "shared").c_str(), 0755);
+            ::chmod((dir / "shared").c_str(), c.dirMode);
+            ASSERT_EQ(::chown((dir / "shared").c_str(), c.dirOwner, 0), 0);
+            ASSERT_EQ(::symlink(to, (dir / "shared/link").c_str()), 0);
+            ASSERT_EQ(::lchown((dir / "shared/link").c_str(), c.linkOwner, 0), 0);
+            // Reached through a link of our own in a private directory.
+            ::unlink((dir / "mine").c_str());
+            ASSERT_EQ(::symlink("shared/link", (dir / "mine").c_str()), 0);
+            dir.write("secret", "secret");
+
+            rt::FileTable table;
+            const int error = errorOf([&] {
+                table.openOutput(1, dir / "mine");
+                table.writeIntegerLine(1, 1);
+                table.close(1);
+            });
+            const std::string what = std::string(c.what) + " to " + to;
+            if (c.followed) {
+                EXPECT_EQ(error, 0) << what;
+                EXPECT_EQ(dir.read(std::string(to).substr(3)), " 1 \r\n") << what;
+            } else {
+                EXPECT_EQ(error, rt::errPermissionDenied) << what;
+                EXPECT_EQ(dir.read("secret"), "secret") << what;
+                EXPECT_FALSE(dir.read("created")) << what;
+                EXPECT_EQ(dir.names(), (std::vector<std::string>{"mine", "secret", "shared", "target"})) << what;
+            }
+        }
+    }
+}
+
+// A second name in a shared sticky directory could have been planted to
+// reach any file: there the file is rewritten in place only when it is ours
+// or the directory owner's, and otherwise the name alone is replaced.
+TEST_F(OutputFileTest, ASecondNamePlantedInASharedDirectoryIsReplacedNotWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    for (const uid_t owner : {uid_t{0}, uid_t{65534}}) {
+        std::filesystem::remove_all(dir / "shared");
+        ::mkdir((dir / "shared").c_str(), 01777);
+        ::chmod((dir / "shared").c_str(), 01777);
+        dir.write("secret", "secret");
+        ASSERT_EQ(::chown((dir / "secret").c_str(), owner, owner), 0);
+        ASSERT_EQ(::link((dir / "secret").c_str(), (dir / "shared/settings").c_str()), 0);
+        rt::FileTable table;
+        EXPECT_EQ(errorOf([&] {
+                      table.openOutput(1, dir / "shared/settings");
+                      table.writeIntegerLine(1, 1);
+                      table.close(1);
+                  }),
+                  0);
+        EXPECT_EQ(dir.read("shared/settings"), " 1 \r\n") << "owner " << owner;
+        EXPECT_EQ(dir.read("secret"), owner == 0 ? " 1 \r\n" : "secret") << "owner " << owner;
+    }
 }
 
 }  // namespace

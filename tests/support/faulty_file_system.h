@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rt/files.h"
 
@@ -21,6 +22,16 @@ public:
     int closeError = 0;
     int renameError = 0;
     int readError = 0;
+    // The next this many pwrites write only pwriteKeeps bytes and report
+    // pwriteError; later ones succeed.
+    int pwriteFailures = 0;
+    size_t pwriteKeeps = 0;
+    int pwriteError = ENOSPC;
+    // The same for ftruncate, which then changes nothing.
+    int ftruncateFailures = 0;
+    int ftruncateError = EIO;
+    int fchownError = 0;
+    int listError = 0;
     // Fails the open of a path for which it returns an errno value.
     std::function<int(const std::string& path, int flags)> openError;
     // Replaces what reads return, when set: fills the buffer, returns the count.
@@ -56,6 +67,24 @@ public:
     }
     int rename(const std::string& from, const std::string& to) override {
         return renameError ? renameError : rt::FileSystem::rename(from, to);
+    }
+    int pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written) override {
+        if (pwriteFailures == 0) return rt::FileSystem::pwrite(fd, data, size, offset, written);
+        --pwriteFailures;
+        rt::FileSystem::pwrite(fd, data, size < pwriteKeeps ? size : pwriteKeeps, offset, written);
+        return pwriteError;
+    }
+    int ftruncate(int fd, off_t length) override {
+        if (ftruncateFailures == 0) return rt::FileSystem::ftruncate(fd, length);
+        --ftruncateFailures;
+        return ftruncateError;
+    }
+    int fchown(int fd, uid_t owner, gid_t group) override {
+        return fchownError ? fchownError : rt::FileSystem::fchown(fd, owner, group);
+    }
+    int listDirectory(const std::string& path, std::vector<std::string>& names) override {
+        const int err = rt::FileSystem::listDirectory(path, names);
+        return listError ? listError : err;
     }
 };
 

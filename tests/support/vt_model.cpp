@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -34,8 +35,24 @@ std::string describe(const VtColour& c) {
     return buf;
 }
 
-VtModel::VtModel(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns) {}
+namespace {
+// The DEC special graphics set, from 0x5F on.
+char32_t decLineDrawing(uint8_t b) {
+    static const char32_t kTable[] = {0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424,
+                                      0x240B, 0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC,
+                                      0x23BD, 0x251C, 0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260,
+                                      0x00A3, 0x00B7};
+    return b >= 0x5F && b <= 0x7E ? kTable[b - 0x5F] : b;
+}
+}  // namespace
+
+bool looksLike(const VtCell& got, char32_t ch, const VtColour& fore, const VtColour& back) {
+    if (ch != U' ') return got.ch == ch && got.fore == fore && got.back == back;
+    return (got.ch == U' ' && got.back == back) || (got.ch == U'\u2588' && got.fore == back);
+}
+
+VtModel::VtModel(int rows, int columns, const VtProfile& profile)
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), profile_(profile) {}
 
 void VtModel::scribble() {
     for (auto& c : cells_) c = VtCell{U'#', {VtColour::Ansi, 1}, {VtColour::Ansi, 2}};
@@ -88,7 +105,7 @@ void VtModel::feed(std::string_view bytes) {
             } else if (b < 0x20 || b == 0x7F) {
                 control(b);
             } else if (b < 0x80) {
-                print(b);
+                print(lineDrawing_[shifted_ ? 1 : 0] ? decLineDrawing(b) : b);
             } else if ((b & 0xE0) == 0xC0) {
                 utf8Need_ = 1;
                 utf8_ = b & 0x1F;
@@ -106,17 +123,55 @@ void VtModel::feed(std::string_view bytes) {
             if (b == '[') {
                 state_ = State::Csi;
                 seq_.clear();
-            } else if (b == '(') {
+            } else if (b == '(' || b == ')') {
+                charsetSlot_ = b == '(' ? 0 : 1;
                 state_ = State::Charset;
+            } else if (b == 'P') {
+                state_ = State::Dcs;
+                seq_.clear();
+            } else if (b == ']') {
+                state_ = State::Osc;  // titles and the like: nothing on the screen
+            } else if (b == '7') {
+                saved_ = {row_, col_, wrapPending_, fore_, back_};
+                state_ = State::Ground;
+            } else if (b == '8') {
+                std::tie(row_, col_, wrapPending_, fore_, back_) = saved_;
+                state_ = State::Ground;
+            } else if (b == '=' || b == '>') {
+                state_ = State::Ground;  // keypad modes: nothing on the screen
+            } else if (b == '\\') {
+                state_ = State::Ground;  // a string terminator with no string: nothing
             } else {
                 unknown_.push_back(std::string("ESC ") + static_cast<char>(b));
                 state_ = State::Ground;
             }
             break;
         case State::Charset:
-            // ASCII as G0 is what every reset sends; any other set would change the glyphs.
-            if (b != 'B') unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
+            // ASCII or the DEC line-drawing set, as G0 or G1.
+            if (b == 'B' || b == '0') lineDrawing_[charsetSlot_] = b == '0';
+            else unknown_.push_back(std::string("ESC ( ") + static_cast<char>(b));
             state_ = State::Ground;
+            break;
+        case State::Osc:
+            if (b == 0x07) state_ = State::Ground;
+            else if (b == 0x1B) state_ = State::OscEscape;
+            break;
+        case State::OscEscape:
+            state_ = State::Ground;  // ESC \ ends it
+            if (b != '\\') unknown_.push_back("ESC inside OSC");
+            break;
+        case State::Dcs:
+            if (b == 0x1B) state_ = State::DcsEscape;
+            else seq_ += static_cast<char>(b);
+            break;
+        case State::DcsEscape:
+            if (b == '\\') {
+                state_ = State::Ground;
+                dcs(seq_);
+            } else {
+                unknown_.push_back("ESC inside DCS");
+                state_ = State::Ground;
+            }
             break;
         case State::Csi:
             if (b >= 0x40 && b <= 0x7E) {
@@ -138,6 +193,8 @@ void VtModel::print(char32_t ch) {
         col_ = 0;
         lineFeed();
     }
+    if (insertMode_)
+        for (int c = columns_ - 1; c > col_; --c) at(row_, c) = at(row_, c - 1);
     VtCell& c = at(row_, col_);
     c.ch = ch;
     c.fore = fore_;
@@ -169,6 +226,8 @@ void VtModel::control(uint8_t b) {
         if (col_ > 0 && !wrapPending_) --col_;
         wrapPending_ = false;
         break;
+    case 0x0E: shifted_ = true; break;  // shift out: G1
+    case 0x0F: shifted_ = false; break;
     default: unknown_.push_back("control " + std::to_string(b)); break;
     }
 }
@@ -176,29 +235,67 @@ void VtModel::control(uint8_t b) {
 void VtModel::erase(int fromRow, int fromCol, int toRow, int toCol) {
     const size_t from = static_cast<size_t>(fromRow) * columns_ + fromCol;
     const size_t to = static_cast<size_t>(toRow) * columns_ + toCol;
-    for (size_t i = from; i < to && i < cells_.size(); ++i) cells_[i] = VtCell{U' ', {}, back_};
+    const VtColour back = profile_.eraseInBackground ? back_ : VtColour{};
+    for (size_t i = from; i < to && i < cells_.size(); ++i) cells_[i] = VtCell{U' ', {}, back};
 }
 
 void VtModel::csi(std::string_view params, char final) {
-    bool priv = !params.empty() && params.front() == '?';
-    if (priv) params.remove_prefix(1);
-    std::vector<int> p;
+    const std::string whole = "CSI " + std::string(params) + final;
+    char prefix = 0;
+    if (!params.empty() && std::string_view("<=>?").find(params.front()) != std::string_view::npos) {
+        prefix = params.front();
+        params.remove_prefix(1);
+    }
+    std::string_view intermediates;
+    size_t cut = params.size();
+    while (cut > 0 && params[cut - 1] >= 0x20 && params[cut - 1] <= 0x2F) --cut;
+    intermediates = params.substr(cut);
+    params = params.substr(0, cut);
+    // Parameters, each with its sub-parameters (38:2::1:2:3); -1 where empty.
+    std::vector<std::vector<int>> groups(1, std::vector<int>{});
     int value = 0;
     bool any = false;
     for (char c : params) {
-        if (c == ';') {
-            p.push_back(any ? value : -1);
+        if (c == ';' || c == ':') {
+            groups.back().push_back(any ? value : -1);
+            if (c == ';') groups.emplace_back();
             value = 0;
             any = false;
         } else if (c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             any = true;
         } else {
-            unknown_.push_back("CSI " + std::string(params) + final);
+            unknown_.push_back(whole);
             return;
         }
     }
-    p.push_back(any ? value : -1);
+    groups.back().push_back(any ? value : -1);
+    std::vector<int> p;
+    bool subParameters = false;
+    for (const auto& g : groups) {
+        p.push_back(g.front());
+        subParameters = subParameters || g.size() > 1;
+    }
+    if (final == 'm' && !prefix && intermediates.empty()) {
+        sgr(groups);
+        last_ = 0;
+        return;
+    }
+    if (subParameters) {
+        unknown_.push_back(whole);
+        return;
+    }
+    if (prefix == '>' || !intermediates.empty() || final == 'c' || final == 'n' ||
+        (prefix == '?' && final == 'p')) {
+        query(prefix, intermediates, p, final);
+        last_ = 0;
+        return;
+    }
+    const bool priv = prefix == '?';
+    if (prefix && !priv) {
+        unknown_.push_back(whole);
+        return;
+    }
     auto arg = [&](size_t i, int otherwise) { return i < p.size() && p[i] >= 0 ? p[i] : otherwise; };
     auto moved = [&] {
         ++moves_;
@@ -209,10 +306,11 @@ void VtModel::csi(std::string_view params, char final) {
 
     if (priv) {
         if (final != 'h' && final != 'l') {
-            unknown_.push_back("CSI ?" + std::string(params) + final);
+            unknown_.push_back(whole);
             return;
         }
         for (int m : p) modes_[m] = final == 'h';
+        last_ = 0;
         return;
     }
     switch (final) {
@@ -261,36 +359,71 @@ void VtModel::csi(std::string_view params, char final) {
         }
         break;
     case 'r':  // scrolling region: only the whole screen is modelled
-        if (arg(0, 1) != 1 || arg(1, rows_) != rows_) unknown_.push_back("CSI " + std::string(params) + final);
+        if (arg(0, 1) != 1 || arg(1, rows_) != rows_) unknown_.push_back(whole);
         row_ = col_ = 0;
         moved();
         break;
-    case 'l':  // insert mode off, which is what the model does anyway
-        if (arg(0, 0) != 4) unknown_.push_back("CSI " + std::string(params) + final);
+    case 'h':
+    case 'l':
+        if (arg(0, 0) == 4) insertMode_ = final == 'h';
+        else if (arg(0, 0) != 34) unknown_.push_back(whole);  // 34: the cursor's shape
         break;
+    case '@': {  // insert blanks: the rest of the row moves right
+        const int n = std::min(std::max(arg(0, 1), 1), columns_ - col_);
+        for (int c = columns_ - 1; c >= col_ + n; --c) at(row_, c) = at(row_, c - n);
+        for (int c = col_; c < col_ + n; ++c) at(row_, c) = VtCell{U' ', {}, profile_.eraseInBackground ? back_ : VtColour{}};
+        wrapPending_ = false;
+        break;
+    }
     case 't': break;  // window operations (title stack): nothing on the screen changes
     case 'X':  // erase characters: the cursor stays
         erase(row_, col_, row_, std::min(columns_, col_ + std::max(arg(0, 1), 1)));
         wrapPending_ = false;
         break;
-    case 'm': sgr(p); break;
     case 'b':
-        if (last_ == 0 || (last_ >= 0x80 && !repeatAny_)) {
+        if (last_ == 0) {
+            unknown_.push_back("repeat of nothing");
+            break;
+        }
+        if (!(last_ < 0x80 ? profile_.repeatAscii : profile_.repeatAny)) {
             // tmux, for one, repeats nothing after a character beyond ASCII.
-            unknown_.push_back("repeat of nothing or of a character beyond ASCII");
+            ++repeatsIgnored_;
             break;
         }
         ++repeats_;
         for (int i = arg(0, 1); i > 0; --i) print(last_);
         break;
-    default: unknown_.push_back("CSI " + std::string(params) + final); break;
+    default: unknown_.push_back(whole); break;
     }
     if (final != 'b') last_ = 0;
 }
 
-void VtModel::sgr(const std::vector<int>& p) {
-    for (size_t i = 0; i < p.size(); ++i) {
-        const int v = p[i] < 0 ? 0 : p[i];
+void VtModel::sgr(const std::vector<std::vector<int>>& groups) {
+    // Colours come as 38;5;n or 38;2;r;g;b, or with colons inside one
+    // parameter: 38:5:n, 38:2:r:g:b or 38:2::r:g:b (an empty colour space).
+    std::vector<int> flat;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const std::vector<int>& g = groups[i];
+        const int v = g.front() < 0 ? 0 : g.front();
+        auto colour = [&](VtColour c) {
+            if (v == 38) fore_ = c;
+            else back_ = c;
+        };
+        if ((v == 38 || v == 48) && g.size() > 1) {
+            if (g[1] == 5 && g.size() == 3) {
+                colour({VtColour::Indexed, static_cast<uint32_t>(g[2])});
+            } else if (g[1] == 2 && (g.size() == 5 || g.size() == 6)) {
+                const size_t at = g.size() - 3;
+                colour({VtColour::Rgb, static_cast<uint32_t>(g[at] << 16 | g[at + 1] << 8 | g[at + 2])});
+            } else {
+                unknown_.push_back("SGR " + std::to_string(v) + " with sub-parameters");
+            }
+            continue;
+        }
+        if (g.size() > 1) {
+            unknown_.push_back("SGR " + std::to_string(v) + " with sub-parameters");
+            continue;
+        }
         if (v == 0) {
             fore_ = back_ = {};
         } else if (v >= 30 && v <= 37) {
@@ -300,27 +433,96 @@ void VtModel::sgr(const std::vector<int>& p) {
         } else if (v >= 40 && v <= 47) {
             back_ = {VtColour::Ansi, static_cast<uint32_t>(v - 40)};
         } else if (v >= 100 && v <= 107) {
-            back_ = {VtColour::Ansi, static_cast<uint32_t>(v - 100 + 8)};
+            back_ = {VtColour::Ansi, static_cast<uint32_t>(v - 100 + (profile_.brightBackgroundDark ? 0 : 8))};
         } else if (v == 39) {
             fore_ = {};
         } else if (v == 49) {
             back_ = {};
-        } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-            const VtColour c{VtColour::Indexed, static_cast<uint32_t>(p[i + 2])};
-            if (v == 38) fore_ = c;
-            else back_ = c;
+        } else if ((v == 38 || v == 48) && i + 2 < groups.size() && groups[i + 1].front() == 5) {
+            colour({VtColour::Indexed, static_cast<uint32_t>(groups[i + 2].front())});
             i += 2;
-        } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-            const auto rgb = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
-            const VtColour c{VtColour::Rgb, rgb};
-            if (v == 38) fore_ = c;
-            else back_ = c;
+        } else if ((v == 38 || v == 48) && i + 4 < groups.size() && groups[i + 1].front() == 2) {
+            colour({VtColour::Rgb, static_cast<uint32_t>(groups[i + 2].front() << 16 | groups[i + 3].front() << 8 |
+                                                         groups[i + 4].front())});
             i += 4;
         } else {
             unknown_.push_back("SGR " + std::to_string(v));
         }
     }
 }
+
+namespace {
+
+std::string colourReport(const VtColour& c, int base) {
+    switch (c.kind) {
+    case VtColour::Default: return "";
+    case VtColour::Ansi:
+        return ";" + std::to_string(c.value < 8 ? base + static_cast<int>(c.value) : base + 60 + static_cast<int>(c.value) - 8);
+    case VtColour::Indexed: return ";" + std::to_string(base + 8) + ":5:" + std::to_string(c.value);
+    case VtColour::Rgb:
+        return ";" + std::to_string(base + 8) + ":2::" + std::to_string(c.value >> 16) + ":" +
+               std::to_string(c.value >> 8 & 255) + ":" + std::to_string(c.value & 255);
+    }
+    return "";
+}
+
+std::string hex(std::string_view s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : s) {
+        out += digits[static_cast<unsigned char>(ch) >> 4];
+        out += digits[static_cast<unsigned char>(ch) & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+void VtModel::query(char prefix, std::string_view intermediates, const std::vector<int>& p, char final) {
+    const int first = p.empty() || p[0] < 0 ? 0 : p[0];
+    auto answer = [&](const char* text) {
+        if (text) answers_ += text;
+    };
+    if (!prefix && intermediates.empty() && final == 'n' && first == 6) {
+        if (profile_.answersPosition)
+            answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+    } else if (!prefix && intermediates.empty() && final == 'c' && first == 0) {
+        answer(profile_.da1);
+    } else if (prefix == '>' && intermediates.empty() && final == 'c' && first == 0) {
+        answer(profile_.da2);
+    } else if (prefix == '>' && intermediates.empty() && final == 'q' && first == 0) {
+        if (profile_.version) answers_ += std::string("\x1bP>|") + profile_.version + "\x1b\\";
+    } else if (prefix == '?' && intermediates == "$" && final == 'p') {
+        if (profile_.syncReport < 0) return;
+        const int mode = p.empty() ? -1 : p[0];
+        int value = 0;
+        if (mode == 2026) value = privateMode(2026) ? 1 : profile_.syncReport;
+        else if (modes_.count(mode)) value = privateMode(mode) ? 1 : 2;
+        answers_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(value) + "$y";
+    } else {
+        unknown_.push_back(std::string("query CSI ") + (prefix ? std::string(1, prefix) : "") + std::string(intermediates) +
+                           final);
+    }
+}
+
+void VtModel::dcs(std::string_view body) {
+    if (body == "$qm") {  // DECRQSS: the current SGR
+        if (profile_.reportsSgr)
+            answers_ += "\x1bP1$r0" + colourReport(fore_, 30) + colourReport(back_, 40) + "m\x1b\\";
+    } else if (body.substr(0, 2) == "+q") {  // XTGETTCAP
+        if (body.substr(2) == hex("colors") && profile_.colors)
+            answers_ += "\x1bP1+r" + hex("colors") + "=" + hex(profile_.colors) + "\x1b\\";
+        else if (profile_.colors)
+            answers_ += "\x1bP0+r\x1b\\";
+    } else {
+        unknown_.push_back("DCS " + std::string(body));
+    }
+}
+
+namespace {
+// Code page 0 shows as a space too.
+char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
+}  // namespace
 
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode) {
     std::string diffs;
@@ -331,7 +533,7 @@ std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, Col
             const VtCell& got = vt.cell(r, c);
             const VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
             const VtColour back = expectedColour(rt::attrBack(want.attr), mode);
-            if (got.ch == rt::cp437::toUnicode(want.ch) && got.fore == fore && got.back == back) continue;
+            if (looksLike(got, shownAs(want.ch), fore, back)) continue;
             if (++count > 20) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf, "(%d,%d): want U+%04X %s on %s, got U+%04X %s on %s\n", r, c,

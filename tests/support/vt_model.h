@@ -1,13 +1,18 @@
 // A small model of a VT-family terminal: feed it the bytes a program wrote
-// and read back the cells, colours, cursor and modes. Enough of xterm for
-// what the terminal layer sends; anything else is listed in unknown(), so a
-// test notices output the model (and likely a terminal) would not follow.
+// and read back the cells, colours, cursor and modes, and the answers it
+// gave to queries. Enough of xterm for what the terminal layer sends;
+// anything else is listed in unknown(), so a test notices output the model
+// (and likely a terminal) would not follow. A profile says where real
+// terminals differ: which repeats they honour, which background an erase
+// leaves, what they answer.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rt/screen.h"
@@ -26,15 +31,59 @@ struct VtColour {
 VtColour expectedColour(int colour, rt::term::ColourMode mode);
 std::string describe(const VtColour& c);
 
+// How one kind of terminal draws and answers. An answer left null is
+// never sent.
+struct VtProfile {
+    const char* name;
+    bool repeatAscii;            // CSI n b after an ASCII character
+    bool repeatAny;              // ... and after any other
+    bool eraseInBackground;      // erasing leaves the current background (bce), else the default
+    bool brightBackgroundDark;   // SGR 100-107 show as 40-47
+    bool answersPosition;        // CPR for CSI 6 n
+    const char* da1;             // for CSI c
+    const char* da2;             // for CSI > c
+    const char* version;         // the text of the XTVERSION answer
+    int syncReport;              // DECRPM value for mode 2026; -1: no DECRQM answers at all
+    bool reportsSgr;             // DECRQSS for SGR
+    const char* colors;          // the XTGETTCAP answer for "colors"
+};
+
+namespace profiles {
+// As measured: xterm 379, tmux 3.3a, GNU screen 4.9.
+inline constexpr VtProfile kXterm{"xterm", true, true, true, false, true,
+                                  "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "XTerm(379)", 0, true,
+                                  nullptr};
+inline constexpr VtProfile kTmux{"tmux", true, false, true, false, true, "\x1b[?1;2c", "\x1b[>84;0;0c", "tmux 3.3a",
+                                 -1, false, nullptr};
+inline constexpr VtProfile kUrxvt{"urxvt", false, false, true, false, true, "\x1b[?1;2c", "\x1b[>85;95;0c", nullptr,
+                                  -1, false, nullptr};
+inline constexpr VtProfile kScreen{"GNU screen", false, false, false, false, true, "\x1b[?1;2c", "\x1b[>83;40900;0c",
+                                   nullptr, -1, false, nullptr};
+inline constexpr VtProfile kLinuxConsole{"Linux console", false, false, true, true, true, "\x1b[?6c", nullptr,
+                                         nullptr, -1, false, nullptr};
+// The same terminal, answering nothing.
+constexpr VtProfile silent(VtProfile p) {
+    p.answersPosition = false;
+    p.da1 = p.da2 = p.version = p.colors = nullptr;
+    p.syncReport = -1;
+    p.reportsSgr = false;
+    return p;
+}
+}  // namespace profiles
+
 struct VtCell {
     char32_t ch = U' ';
     VtColour fore, back;
     friend bool operator==(const VtCell&, const VtCell&) = default;
 };
 
+// Whether `got` looks like `ch` in `fore` on `back`: a blank's text colour
+// cannot be seen, and a full block in a colour looks like a blank on it.
+bool looksLike(const VtCell& got, char32_t ch, const VtColour& fore, const VtColour& back);
+
 class VtModel {
 public:
-    VtModel(int rows, int columns);
+    VtModel(int rows, int columns, const VtProfile& profile = profiles::kTmux);
 
     void feed(std::string_view bytes);
 
@@ -49,25 +98,32 @@ public:
     // A DEC private mode (CSI ? n h / l); `otherwise` when never set.
     bool privateMode(int mode, bool otherwise = false) const;
     int repeatsUsed() const { return repeats_; }
+    // Repeats this terminal ignored (after a character it does not repeat).
+    int repeatsIgnored() const { return repeatsIgnored_; }
+    // The answers to the queries fed so far, since the last call.
+    std::string takeAnswers() { return std::exchange(answers_, {}); }
     int cursorMoves() const { return moves_; }
     const std::vector<std::string>& unknown() const { return unknown_; }
 
     // Paints every cell with garbage, so a test sees what a repaint leaves.
     void scribble();
+    const VtProfile& profile() const { return profile_; }
     // Repeat (CSI n b) after any character, as xterm does; by default only
     // after ASCII, as tmux does.
-    void repeatAnyCharacter(bool on) { repeatAny_ = on; }
+    void repeatAnyCharacter(bool on) { profile_.repeatAny = on; }
 
 private:
     void print(char32_t ch);
     void control(uint8_t b);
     void csi(std::string_view params, char final);
-    void sgr(const std::vector<int>& p);
+    void query(char prefix, std::string_view intermediates, const std::vector<int>& p, char final);
+    void dcs(std::string_view body);
+    void sgr(const std::vector<std::vector<int>>& p);
     void lineFeed();
     void erase(int fromRow, int fromCol, int toRow, int toCol);  // inclusive start, exclusive end (linear)
     VtCell& at(int row, int col) { return cells_[static_cast<size_t>(row) * columns_ + col]; }
 
-    enum class State { Ground, Escape, Charset, Csi } state_ = State::Ground;
+    enum class State { Ground, Escape, Charset, Csi, Dcs, DcsEscape, Osc, OscEscape } state_ = State::Ground;
     std::string seq_;
     int utf8Need_ = 0;
     char32_t utf8_ = 0;
@@ -76,11 +132,18 @@ private:
     std::vector<VtCell> cells_;
     int row_ = 0, col_ = 0;
     bool wrapPending_ = false;
+    bool insertMode_ = false;
+    std::tuple<int, int, bool, VtColour, VtColour> saved_;  // ESC 7
+    bool lineDrawing_[2] = {false, false};  // G0, G1
+    int charsetSlot_ = 0;
+    bool shifted_ = false;
     VtColour fore_, back_;
     char32_t last_ = 0;
     std::map<int, bool> modes_;
     int repeats_ = 0;
-    bool repeatAny_ = false;
+    int repeatsIgnored_ = 0;
+    VtProfile profile_;
+    std::string answers_;
     int moves_ = 0;
     std::vector<std::string> unknown_;
 };

@@ -6,6 +6,7 @@
 
 #include "event_text.h"
 #include "rt/terminal_input.h"
+#include "rt/terminal_probe.h"
 
 namespace {
 
@@ -101,6 +102,95 @@ TEST(InputDecoder, DecodesEveryCaseWholeSplitAnywhereAndByteByByte) {
         for (size_t i = 0; i < all.size(); ++i) bytes.push_back(all.substr(i, 1));
         EXPECT_EQ(describe(decode(bytes)), describe(c.events)) << "byte by byte";
     }
+}
+
+// Replies to the start-up queries (asked with the test on row 25), with
+// keys typed among them; `expired` when the queries were given up on first.
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    std::vector<InputEvent> events;
+    std::vector<std::string> replies;  // as the decoder gives them, in order
+    bool expired = false;
+};
+
+const std::string kXtermAnswers =
+    "\x1b[25;5R\x1b[25;5R\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?2026;0$y\x1bP1$r0;38:2::1:2:3m\x1b\\"
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::vector<std::string> kXtermReplies = {
+    "[25;5R", "[25;5R", "P>|XTerm(379)", "[>41;379;0c", "[?2026;0$y", "P1$r0;38:2::1:2:3m",
+    "[?64;1;2;6;9;15;16;17;18;21;22;28c"};
+
+const std::vector<ReplyCase> kReplyCases = {
+    {"xterm's answers", kXtermAnswers, {}, kXtermReplies},
+    {"tmux's answers", "\x1b[25;5R\x1b[25;2R\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", {},
+     {"[25;5R", "[25;2R", "P>|tmux 3.3a", "[>84;0;0c", "[?1;2c"}},
+    {"capability replies, known and not", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1bP0+r\x1b\\", {},
+     {"P1+r636f6c6f7273=323536"}},
+    {"keys among the replies stay in order", "a\x1b[25;5Rb\x1bP>|XTerm(379)\x1b\\\x1b[Ac\x1b[?1;2cd",
+     {key('A', 0, 'a'), key('B', 0, 'b'), key(keyUp), key('C', 0, 'c'), key('D', 0, 'd')},
+     {"[25;5R", "P>|XTerm(379)", "[?1;2c"}},
+    {"Shift+F3 while a position is awaited", "\x1b[1;2R\x1b[25;5R", {key(keyF1 + 2, S)}, {"[25;5R"}},
+    {"a position on another row does not count", "\x1b[3;5R\x1b[25;2R", {}, {"[25;2R"}},
+    {"Alt+Shift+P while a string is awaited", "\x1bP", {key('P', S | A)}, {}},
+    {"Alt+Shift+P and keys that cannot begin a reply", "\x1bPk\x1bP1x\x1bP>", {key('P', S | A), key('K', 0, 'k'),
+     key('P', S | A), key(key0 + 1, 0, '1'), key('X', 0, 'x'), key('P', S | A), key(190, S, '>')}, {}},
+    {"Alt+Shift+P, then the replies", "\x1bP\x1b[25;5R\x1bP\x1bP>|x\x1b\\",
+     {key('P', S | A), key('P', S | A)}, {"[25;5R", "P>|x"}},
+    {"Alt+Shift+P, then Esc", "\x1bP\x1b", {key('P', S | A), key(keyEscape)}, {}},
+    {"DA1 ends the wait: ESC P is a key again", "\x1b[?1;2c\x1bP\x1b[1;2R\x1b[25;5R",
+     {key('P', S | A), key(keyF1 + 2, S)}, {"[?1;2c"}},
+    {"Shift+F3 and Alt+Shift+P once the wait is over", "\x1b[1;2R\x1bPq\x1b[25;5R\x1b[?1;2c",
+     {key(keyF1 + 2, S), key('P', S | A), key('Q', 0, 'q')}, {}, true},
+    {"a string cut off by CAN, or by another sequence", "\x1bP>|ab\x18x\x1bP>|ab\x1b[B",
+     {key('X', 0, 'x'), key(keyDown)}, {}},
+    {"an overlong string is cut to size", "\x1bP>|" + std::string(300, 'v') + "\x1b\\z", {key('Z', 0, 'z')},
+     {"P>|" + std::string(InputDecoder::kMaxSequence - 3, 'v')}},
+};
+
+TEST(InputDecoder, TakesRepliesAsRepliesWholeSplitAnywhereAndByteByByte) {
+    auto run = [](const ReplyCase& c, const std::vector<std::string_view>& pieces) {
+        InputDecoder d;
+        rt::term::expectAnswers(d, 25);
+        if (c.expired) d.expire();
+        std::vector<InputEvent> out;
+        for (auto p : pieces) d.feed(p, out);
+        if (d.hasPending()) d.flushTimeout(out);
+        std::string replies;
+        for (const auto& r : d.takeReplies()) replies += r.text + " | ";
+        return describe(out) + " replies " + replies;
+    };
+    for (const ReplyCase& c : kReplyCases) {
+        SCOPED_TRACE(c.name);
+        std::string replies;
+        for (const auto& r : c.replies) replies += r + " | ";
+        const std::string want = describe(c.events) + " replies " + replies;
+        const std::string_view all = c.bytes;
+        EXPECT_EQ(run(c, {all}), want);
+        for (size_t cut = 1; cut < all.size(); ++cut)
+            EXPECT_EQ(run(c, {all.substr(0, cut), all.substr(cut)}), want) << "cut at " << cut;
+        std::vector<std::string_view> bytes;
+        for (size_t i = 0; i < all.size(); ++i) bytes.push_back(all.substr(i, 1));
+        EXPECT_EQ(run(c, bytes), want) << "byte by byte";
+    }
+}
+
+TEST(InputDecoder, RepliesEndTheirQueriesAndDa1EndsThemAll) {
+    InputDecoder d;
+    rt::term::expectAnswers(d, 25);
+    std::vector<InputEvent> out;
+    d.feed("\x1b[25;5R\x1bP>|tmux 3.3a\x1b\\", out);
+    EXPECT_TRUE(d.awaiting(rt::term::Query::Position)) << "one repeat test still to answer";
+    EXPECT_FALSE(d.awaiting(rt::term::Query::Version));
+    EXPECT_TRUE(d.awaitingAny());
+    d.feed("\x1b[?1;2c", out);
+    EXPECT_FALSE(d.awaitingAny());
+    EXPECT_EQ(d.takeReplies().size(), 3u);
+    EXPECT_TRUE(d.takeReplies().empty());
+    // A reply nobody waits for any more is consumed and not reported.
+    d.feed("\x1b[>84;0;0c\x1b[25;5R", out);
+    EXPECT_TRUE(d.takeReplies().empty());
+    EXPECT_TRUE(out.empty()) << describe(out);
 }
 
 TEST(InputDecoder, WaitsOnlyWhileSomethingIsPending) {

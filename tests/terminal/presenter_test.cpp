@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -44,77 +45,171 @@ namespace rt::term {
 std::string describeCaps(const Capabilities& caps) {
     const char* names[] = {"16 colours", "256 colours", "24-bit colour"};
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
-           (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync");
+           (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync") +
+           (caps.eraseInBackground ? ", bce" : "") + (caps.brightBackgroundAsBlock ? ", blocks" : "");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
 
 namespace {
 
-class PresenterModes : public ::testing::TestWithParam<Capabilities> {};
+namespace profiles = testing_support::profiles;
+using testing_support::VtProfile;
+
+// A terminal as the presenter is told it is, and as it really draws.
+struct Terminal {
+    Capabilities caps;
+    VtProfile profile;
+};
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.profile.name << ": " << term::describeCaps(t.caps); }
+
+const Terminal kTerminals[] = {
+    {{ColourMode::TrueColour, true, false, true, true}, profiles::kXterm},
+    {{ColourMode::Palette256, true, false, false, true}, profiles::kTmux},
+    {{ColourMode::Palette256, false, true, false, true}, profiles::kUrxvt},
+    {{ColourMode::Palette256, false, false, false, false}, profiles::kScreen},
+    {{ColourMode::Ansi16, false, true, false, true, true}, profiles::kLinuxConsole},
+    {{ColourMode::Ansi16, false, true}, profiles::kXterm},  // nothing known: today's defaults
+};
+
+bool isBlank(uint8_t ch) { return cp437::toUtf8(ch) == " "; }
+
+class PresenterModes : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
-    Presenter p(GetParam());
+    Presenter p(GetParam().caps);
     const TextScreen frame = desktopFrame();
-    VtModel vt(30, 100);
-    vt.repeatAnyCharacter(GetParam().repeatAny);
+    VtModel vt(30, 100, GetParam().profile);
     vt.scribble();
     vt.feed(p.encode(nullptr, frame, kNoCursor));
-    EXPECT_EQ(compareWithFrame(vt, frame, GetParam().colour), "");
+    EXPECT_EQ(compareWithFrame(vt, frame, GetParam().caps.colour), "");
     for (int r = 0; r < vt.rows(); ++r)
         for (int c = 0; c < vt.columns(); ++c)
             if (!frame.contains(r, c)) {
                 ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
             }
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    EXPECT_EQ(vt.repeatsIgnored(), 0);
     EXPECT_FALSE(vt.privateMode(2026));
     EXPECT_FALSE(vt.cursorVisible());
 }
 
 TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
-    Presenter p(GetParam());
+    const Terminal& t = GetParam();
+    Presenter p(t.caps);
+    p.setTerminalSize(25, 80);  // so that the ends of rows and of the screen can be erased
     std::mt19937 rng(11);
     TextScreen shown = desktopFrame();
-    VtModel vt(25, 80);
-    vt.repeatAnyCharacter(GetParam().repeatAny);
+    VtModel vt(25, 80, t.profile);
     vt.feed(p.encode(nullptr, shown, kNoCursor));
     for (int step = 0; step < 300; ++step) {
         TextScreen next = shown;
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits; ++e) {
             const int r = static_cast<int>(rng() % 25), c = static_cast<int>(rng() % 80);
-            const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % 50);
-            const auto attr = static_cast<uint8_t>(rng());
-            const auto ch = static_cast<uint8_t>(rng() % 3 == 0 ? cp437::kLightShade : rng());
+            const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % 80);
+            auto attr = static_cast<uint8_t>(rng());
+            const int pick = static_cast<int>(rng() % 3);
+            const auto ch = static_cast<uint8_t>(pick == 0 ? cp437::kLightShade : pick == 1 ? ' ' : rng());
+            // Where bright backgrounds show dark only a blank can be on one.
+            if (t.profile.brightBackgroundDark && !isBlank(ch)) attr &= 0x7F;
             if (rng() % 2) next.fill(r, c, h, w, ch, attr);
             else next.put(r, c, ch, attr);
         }
         CursorState cursor;
         if (rng() % 3 == 0) cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80)};
         vt.feed(p.encode(&shown, next, cursor));
-        ASSERT_EQ(compareWithFrame(vt, next, GetParam().colour), "") << "step " << step;
+        ASSERT_EQ(compareWithFrame(vt, next, t.caps.colour), "") << "step " << step;
         ASSERT_EQ(vt.cursorVisible(), cursor.visible) << "step " << step;
         if (cursor.visible) {
             ASSERT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(cursor.row, cursor.col));
         }
         ASSERT_TRUE(vt.unknown().empty()) << vt.unknown().front() << " at step " << step;
+        ASSERT_EQ(vt.repeatsIgnored(), 0) << "step " << step;
         ASSERT_FALSE(vt.privateMode(2026));
         shown = next;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, PresenterModes,
-                         ::testing::Values(Capabilities{ColourMode::Ansi16, false, true},
-                                           Capabilities{ColourMode::Palette256, true, true},
-                                           Capabilities{ColourMode::TrueColour, false, false},
-                                           Capabilities{ColourMode::TrueColour, true, true},
-                                           Capabilities{ColourMode::Palette256, true, true, true}),
-                         [](const auto& p) {
-                             std::string n = term::describeCaps(p.param);
-                             for (auto& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterModes, ::testing::ValuesIn(kTerminals), [](const auto& p) {
+    std::string n = std::string(p.param.profile.name) + " " + term::describeCaps(p.param.caps);
+    for (auto& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// Blank runs in the middle of a row, at its end, and at the end of the
+// screen, on every kind of terminal: erased in one go only where an erase
+// leaves the current background, and only cheaper than printing them.
+TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
+    TextScreen before(80, 25);
+    before.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));
+    TextScreen after = before;
+    after.fill(3, 10, 1, 30, ' ', makeAttr(0, 7));   // a run inside the row
+    after.fill(5, 50, 1, 30, ' ', makeAttr(0, 3));   // the end of the row
+    after.fill(20, 40, 5, 40, ' ', makeAttr(0, 4));  // the end of the screen...
+    after.fill(21, 0, 4, 40, ' ', makeAttr(15, 4));  // ...whatever the blanks' text colour
+    for (const Terminal& t : kTerminals) {
+        SCOPED_TRACE(t.profile.name);
+        // The terminal's size unknown, just the frame's, or larger (the rest of it must stay untouched).
+        for (auto [rows, columns] : {std::pair(0, 0), std::pair(25, 80), std::pair(30, 100)}) {
+            Presenter p(t.caps);
+            p.setTerminalSize(rows, columns);
+            VtModel vt(std::max(rows, 25), std::max(columns, 80), t.profile);
+            vt.feed(p.encode(nullptr, before, kNoCursor));
+            const std::string bytes = p.encode(&before, after, kNoCursor);
+            vt.feed(bytes);
+            EXPECT_EQ(compareWithFrame(vt, after, t.caps.colour), "");
+            EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+            for (int r = 0; r < vt.rows(); ++r)
+                for (int c = 0; c < vt.columns(); ++c)
+                    if (!after.contains(r, c)) {
+                        ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                    }
+            const bool erased = bytes.find('X') != std::string::npos || bytes.find('K') != std::string::npos ||
+                                bytes.find('J') != std::string::npos;
+            EXPECT_EQ(erased, t.caps.eraseInBackground);
+            if (t.caps.eraseInBackground && rows == 25) {
+                EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
+                EXPECT_NE(bytes.find("\x1b[J"), std::string::npos);
+                EXPECT_LT(bytes.size(), 100u);
+            }
+        }
+    }
+}
+
+// The Linux console shows SGR 100-107 as the dark backgrounds: the bright
+// swatches would vanish.
+TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
+    TextScreen frame(80, 25);
+    for (int c = 0; c < 16; ++c) frame.fill(12, 2 * c, 2, 2, ' ', makeAttr(0, c));
+    frame.putText(14, 0, "Text", makeAttr(15, 1));
+    for (bool blocks : {false, true}) {
+        Presenter p(Capabilities{ColourMode::Ansi16, false, true, false, true, blocks});
+        VtModel vt(25, 80, profiles::kLinuxConsole);
+        vt.feed(p.encode(nullptr, frame, kNoCursor));
+        EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::Ansi16).empty(), blocks);
+        EXPECT_EQ(vt.rowText(12).substr(0, 16), std::string(16, ' '));  // the dark ones stay blanks
+        if (blocks) {
+            EXPECT_EQ(vt.rowText(12).substr(16, 8 * 2 * 3), "████████████████");
+        }
+    }
+}
+
+TEST(Presenter, RepaintsWholeWhenTheColourModeChanges) {
+    Presenter p(Capabilities{ColourMode::Ansi16, true, true});
+    const TextScreen frame = desktopFrame();
+    VtModel vt(25, 80);
+    vt.feed(p.encode(nullptr, frame, kNoCursor));
+    Capabilities better = p.capabilities();
+    better.colour = ColourMode::TrueColour;
+    p.setCapabilities(better);
+    vt.feed(p.encode(&frame, frame, kNoCursor));
+    EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::TrueColour), "");
+    better.repeatAny = true;  // drawn the same: no cells to send
+    p.setCapabilities(better);
+    EXPECT_EQ(p.encode(&frame, frame, kNoCursor), "\x1b[?25l");
+}
 
 TEST(Presenter, WritesNothingWhenNothingChanged) {
     Presenter p(Capabilities{ColourMode::TrueColour, true, true});
@@ -293,9 +388,9 @@ TEST(Capabilities, FollowTermAndColorterm) {
             << r.term << " / " << r.colorterm << (r.xtermItself ? " in xterm" : "");
 }
 
-// A terminal started from a shell in xterm keeps XTERM_VERSION; its own mark
-// must win.
-TEST(Capabilities, TakeXtermVersionOnlyWithoutAnotherTerminalsMark) {
+// The marks a terminal leaves are read from the environment; none of them
+// alone proves that repeating works.
+TEST(Capabilities, ReadTheTerminalsMarksButNeverRepeatOnThemAlone) {
     struct Saved {
         const char* name;
         std::optional<std::string> value;
@@ -307,11 +402,13 @@ TEST(Capabilities, TakeXtermVersionOnlyWithoutAnotherTerminalsMark) {
         saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
         unsetenv(name);
     }
-    setenv("TERM", "xterm-256color", 1);
-    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    setenv("TERM", "xterm", 1);
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
     setenv("XTERM_VERSION", "XTerm(379)", 1);
-    EXPECT_TRUE(term::capabilitiesFromEnvironment().repeatAny);
-    setenv("VTE_VERSION", "7600", 1);
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Palette256);
+    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    setenv("TERM", "screen", 1);  // a multiplexer started from xterm inherits the mark
+    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
     EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
     for (const Saved& s : saved) {
         if (s.value) setenv(s.name, s.value->c_str(), 1);
@@ -334,6 +431,36 @@ TEST(SizeNotice, SaysWhatSizeIsNeededAndFitsTheSmallTerminal) {
                 if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
             EXPECT_NE(words.find("at least 80 columns and 25 rows"), std::string::npos) << words;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The model answers the start-up queries as the real terminals did (each
+// measured once: xterm 379 in a 24-row window, tmux 3.3a, GNU screen 4.9).
+TEST(VtModelAnswers, AreThoseOfTheRealTerminals) {
+    const std::string queries =
+        "\x1b[24;1Hx\x1b[5b\x1b[6n\x1b[24;1H\xe2\x96\x91\x1b[5b\x1b[6n\x1b[>0q\x1b[>c\x1bP+q636f6c6f7273\x1b\\"
+        "\x1b[?2026$p\x1b[38:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+    struct Row {
+        VtProfile profile;
+        const char* answers;
+    };
+    const Row rows[] = {
+        {profiles::kXterm,
+         "\x1b[24;7R\x1b[24;7R\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?2026;0$y\x1bP1$r0;38:2::1:2:3m\x1b\\"
+         "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+        {profiles::kTmux, "\x1b[24;7R\x1b[24;2R\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c"},
+        {profiles::kScreen, "\x1b[24;2R\x1b[24;2R\x1b[>83;40900;0c\x1b[?1;2c"},
+        {profiles::silent(profiles::kXterm), ""},
+    };
+    for (const Row& r : rows) {
+        VtModel vt(24, 80, r.profile);
+        vt.feed(queries);
+        EXPECT_EQ(vt.takeAnswers(), r.answers) << r.profile.name;
+        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     }
 }
 

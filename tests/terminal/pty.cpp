@@ -1,5 +1,6 @@
 #include "pty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -52,7 +53,7 @@ std::string Pty::readUntil(const std::function<bool(const std::string&)>& done) 
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         const ssize_t n = read(master_, buf, sizeof buf);
-        if (n > 0) output_.append(buf, static_cast<size_t>(n));
+        if (n > 0) absorb(buf, static_cast<size_t>(n));
         else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
     }
     return output_;
@@ -65,8 +66,20 @@ void Pty::drain() {
         if (poll(&p, 1, 0) <= 0) return;
         const ssize_t n = read(master_, buf, sizeof buf);
         if (n <= 0) return;
-        output_.append(buf, static_cast<size_t>(n));
+        absorb(buf, static_cast<size_t>(n));
     }
+}
+
+void Pty::absorb(const char* bytes, size_t n) {
+    output_.append(bytes, n);
+    if (!answersDa1_) return;
+    static const std::string kRequest = "\x1b[c";
+    for (size_t at; (at = output_.find(kRequest, da1Scanned_)) != std::string::npos;) {
+        type("\x1b[?62;22c");
+        da1Scanned_ = at + kRequest.size();
+    }
+    // A request may be cut in two by the read.
+    da1Scanned_ = std::max(da1Scanned_, output_.size() - std::min(output_.size(), kRequest.size() - 1));
 }
 
 termios Pty::modes() const {

@@ -30,11 +30,18 @@ public:
     // whose output nobody reads blocks once the pty's buffer is full.
     void drain();
     termios modes() const;
+    // From now on the terminal answers each DA1 request it reads, as one
+    // that announces itself as a VT220 with ANSI colour does.
+    void answerDa1() { answersDa1_ = true; }
 
 private:
+    void absorb(const char* bytes, size_t n);
+
     int master_ = -1;
     int slave_ = -1;
     std::string output_;
+    bool answersDa1_ = false;
+    size_t da1Scanned_ = 0;  // requests before this are answered
 };
 
 bool sameModes(const termios& a, const termios& b);

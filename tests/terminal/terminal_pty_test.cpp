@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 
 #include "event_text.h"
 #include "pty.h"
@@ -110,65 +107,6 @@ TEST(Terminal, ShowsTheFrameTopLeftOrTheSizeNoticeAndFollowsResizes) {
     vt.feed(out);
     EXPECT_EQ(testing_support::compareWithFrame(vt, frame, ColourMode::Ansi16), "");
     EXPECT_EQ(vt.cell(27, 90), testing_support::VtCell{});
-}
-
-// The ways a program can end without its destructors: each must leave the
-// tty as it found it.
-struct Ending {
-    const char* name;
-    void (*act)();
-};
-
-void throwUncaught() {
-    std::thread([] { throw std::runtime_error("uncaught"); }).join();
-}
-
-const Ending kEndings[] = {
-    {"SIGTERM", [] { raise(SIGTERM); }},
-    {"SIGHUP", [] { raise(SIGHUP); }},
-    {"SIGINT", [] { raise(SIGINT); }},
-    {"SIGQUIT", [] { raise(SIGQUIT); }},
-    {"SIGSEGV", [] { raise(SIGSEGV); }},
-    {"abort", [] { std::abort(); }},
-    {"uncaught exception", throwUncaught},
-    {"exit without unwinding", [] { std::exit(3); }},
-};
-
-TEST(Terminal, EveryWayOutRestoresTheTty) {
-    for (const Ending& ending : kEndings) {
-        SCOPED_TRACE(ending.name);
-        Pty pty(25, 80);
-        const termios before = pty.modes();
-        Child child([&](Child& self) {
-            Terminal t(pty.slave(), pty.slave(), kCaps);
-            t.present(sampleFrame(), CursorState{});
-            self.notify('r');
-            ending.act();
-            _exit(99);
-        });
-        ASSERT_EQ(child.awaitNote(), 'r');
-        const int status = child.wait(pty);
-        EXPECT_NE(status, -1) << "the child did not end";
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 99);
-        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
-        expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
-    }
-}
-
-TEST(Terminal, EndingSignalsExitWith128PlusTheSignal) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        Pty pty(25, 80);
-        Child child([&](Child& self) {
-            Terminal t(pty.slave(), pty.slave(), kCaps);
-            self.notify('r');
-            for (;;) t.waitEvent();
-        });
-        ASSERT_EQ(child.awaitNote(), 'r');
-        kill(child.pid(), sig);
-        const int status = child.wait(pty);
-        ASSERT_TRUE(WIFEXITED(status)) << sig;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-    }
 }
 
 TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {

@@ -3,14 +3,21 @@
 //
 // An output file is written to a temporary file beside its target and only
 // replaces the target when it is closed, so a failed or abandoned write
-// leaves the old file as it was.
+// leaves the old file as it was. Where a rename would lose something (a
+// directory we may not write, a second name, an owner we cannot give the new
+// file) the target is rewritten in place at close instead, and put back as
+// it was if that fails.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -30,6 +37,15 @@ public:
     virtual int close(int fd);
     virtual int rename(const std::string& from, const std::string& to);
     virtual int unlink(const std::string& path);
+    virtual int pread(int fd, char* buffer, size_t size, off_t offset, size_t& got);
+    virtual int pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written);
+    virtual int ftruncate(int fd, off_t length);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    // Does not follow a final symbolic link.
+    virtual int lstat(const std::string& path, struct stat& st);
+    // Every name in the directory but "." and ".."; a listing that breaks
+    // off part way is a failure, not a shorter list.
+    virtual int listDirectory(const std::string& path, std::vector<std::string>& names);
 };
 
 // The calls as the operating system makes them.
@@ -56,7 +72,9 @@ public:
     // failures as 53, 70, 75 and the like. Only regular files are read.
     void openInput(int16_t number, const std::string& path);
     // Refuses a target that is read-only (70) or not a regular file (75);
-    // a symbolic link is followed and its target replaced at close.
+    // a symbolic link is followed and its target replaced at close, except
+    // one in a sticky world-writable directory that belongs neither to us
+    // nor to the directory's owner (70).
     void openOutput(int16_t number, const std::string& path);
 
     // Sign (space or "-"), digits, a space, CR LF. 52 unless open for output.
@@ -65,9 +83,10 @@ public:
     // when the file ends before the field, 6 when the value does not fit.
     int16_t readIntegerField(int16_t number);
 
-    // Commits an output file: flush, fsync and rename over the target. A
-    // failure raises its error with the number closed all the same and the
-    // target untouched. A number not open, or outside 1..255, does nothing.
+    // Commits an output file: flush, fsync and rename over the target, or
+    // rewrite it in place. A failure raises its error with the number closed
+    // all the same and the target as it was. A number not open, or outside
+    // 1..255, does nothing.
     void close(int16_t number);
     // Drops an output file without touching its target; an input file is
     // simply closed.
@@ -75,6 +94,8 @@ public:
     // Closes every file, committing output files; errors are swallowed
     // since nobody is left to report them to.
     void closeAll() noexcept;
+
+    FileSystem& fileSystem() const { return fs_; }
 
 private:
     detail::OpenFile* find(int16_t number) const;

@@ -3,6 +3,7 @@
 // reporting and bracketed paste on; every way out puts it back.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -12,14 +13,24 @@
 #include "rt/device.h"
 #include "rt/terminal_input.h"
 #include "rt/terminal_output.h"
+#include "rt/terminal_probe.h"
 
 namespace rt::term {
 
 class Terminal : public Display, public InputSource {
 public:
-    // Takes over the tty (inFd for input and modes, outFd for output).
-    // Throws std::system_error when it cannot. Only one may exist at a time.
+    // Takes over the tty (inFd for input and modes, outFd for output) with
+    // these capabilities, asking the terminal nothing. Throws
+    // std::system_error when it cannot. Only one may exist at a time.
     Terminal(int inFd, int outFd, Capabilities caps);
+    // The same, but asks the terminal what it can do: the answers and `env`
+    // decide the capabilities. Waits kFirstAnswerWaitMs at most for the
+    // answers, so that the first frame is drawn once in the right colours;
+    // an answer that comes later, up to kAnswerWaitMs after the queries,
+    // still counts, and repaints the screen when it changes the colours.
+    Terminal(int inFd, int outFd, const TerminalEnvironment& env);
+    static constexpr int kFirstAnswerWaitMs = 50;
+    static constexpr int kAnswerWaitMs = 1000;
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -38,8 +49,16 @@ public:
     void suspend();
 
     const Capabilities& capabilities() const { return presenter_.capabilities(); }
+    const TerminalAnswers& answers() const { return answers_; }
+    // Waits up to `ms` more for the answers still outstanding (keys typed
+    // meanwhile are kept for waitEvent).
+    void awaitAnswers(int ms);
 
 private:
+    Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnvironment* env);
+    void takeReplies();
+    void settleAnswers();
+    int answerWaitLeftMs() const;
     void enter();
     void leave();
     void querySize();
@@ -60,11 +79,14 @@ private:
     bool broken_ = false;  // writes failed: the terminal has gone
     bool inputEnded_ = false;
     std::deque<InputEvent> events_;
+    std::optional<TerminalEnvironment> env_;  // set when the terminal is asked
+    bool asked_ = false, settled_ = false;
+    std::chrono::steady_clock::time_point askedAt_;
+    TerminalAnswers answers_;
 };
 
-// The process's terminal on standard input and output, with the
-// capabilities that TERM and COLORTERM name; null with the reason in
-// `whyNot` when there is no usable terminal.
+// The process's terminal on standard input and output, asked what it can
+// do; null with the reason in `whyNot` when there is no usable terminal.
 std::unique_ptr<Terminal> openTerminal(std::string& whyNot);
 
 // Puts the tty back as it was before the Terminal took it over: safe to

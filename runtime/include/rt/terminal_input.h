@@ -1,6 +1,7 @@
-// Bytes from a VT-family terminal to input events. Pure and incremental: a
-// read may end anywhere, even in the middle of a sequence, and the rest is
-// kept (bounded) until the next feed.
+// Bytes from a VT-family terminal to input events and to the terminal's
+// replies to our queries. Pure and incremental: a read may end anywhere,
+// even in the middle of a sequence, and the rest is kept (bounded) until
+// the next feed.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,26 @@
 #include "rt/input.h"
 
 namespace rt::term {
+
+// The queries a terminal may answer, each answered by one kind of reply.
+enum class Query : uint8_t {
+    Position,    // CPR: CSI row;col R
+    Version,     // XTVERSION: DCS > | text ST
+    Secondary,   // DA2: CSI > ... c
+    Capability,  // XTGETTCAP: DCS 1 + r ... ST (0 + r when unknown)
+    Mode,        // DECRQM: CSI ? mode ; value $ y
+    Setting,     // DECRQSS: DCS 1 $ r ... ST (0 $ r when refused)
+    Primary,     // DA1: CSI ? ... c; every terminal answers it, so it comes last
+};
+constexpr int kQueryKinds = 7;
+
+// A reply to a query still outstanding: its bytes after the ESC, without
+// the string terminator ("[25;5R", "P>|name(1.0)").
+struct TerminalReply {
+    Query query;
+    std::string text;
+    friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
 
 class InputDecoder {
 public:
@@ -36,12 +57,25 @@ public:
     // sequence is dropped, an unterminated paste ends.
     void flushTimeout(std::vector<InputEvent>& out);
 
+    // Queries sent and not yet answered. While one is outstanding its
+    // replies are taken as replies, where they could otherwise be keys:
+    // ESC P starts a string (and is not Alt+Shift+P) and CSI row;col R on
+    // `positionRow` (1-based; never 1) is a position, not a modified F3.
+    void expect(Query q, int count = 1) { outstanding_[static_cast<int>(q)] += count; }
+    void setPositionRow(int row) { positionRow_ = row; }
+    // Gives up on every query still outstanding (the DA1 reply does this too).
+    void expire();
+    bool awaiting(Query q) const { return outstanding_[static_cast<int>(q)] > 0; }
+    bool awaitingAny() const;
+    // The replies decoded so far, oldest first; taking them clears the list.
+    std::vector<TerminalReply> takeReplies();
+
     bool hasPending() const { return timeoutMs() >= 0; }
     size_t pendingBytes() const { return seq_.size(); }
     bool inPaste() const { return inPaste_; }
 
 private:
-    enum class State : uint8_t { Ground, Escape, Csi, SkipCsi, Ss3, LinuxFunction, X10Mouse, Utf8 };
+    enum class State : uint8_t { Ground, Escape, Csi, SkipCsi, Ss3, LinuxFunction, X10Mouse, Utf8, Dcs, DcsEscape };
 
     void byte(uint8_t b);
     void ground(uint8_t b);
@@ -53,6 +87,14 @@ private:
     void dispatchCsi(uint8_t final);
     void dispatchSs3(uint8_t final);
     void dispatchX10();
+    void dcs(uint8_t b);
+    void dispatchDcs();
+    bool dispatchReply(std::string_view body, uint8_t final);
+    void reply(Query q);
+    bool awaitingString() const;
+    bool replyPossible() const;
+    bool replyBegun() const;
+    void retypeString();
     void emit(const InputEvent& ev);
     void emitKey(KeyEvent k, bool alt);
     void reset();
@@ -64,6 +106,9 @@ private:
     bool altPrefix_ = false;   // an ESC came before the character in progress (Alt)
     bool inPaste_ = false;
     std::vector<InputEvent>* out_ = nullptr;
+    int outstanding_[kQueryKinds] = {};
+    int positionRow_ = 0;
+    std::vector<TerminalReply> replies_;
 };
 
 }  // namespace rt::term

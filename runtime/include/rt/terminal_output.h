@@ -19,7 +19,7 @@ enum class ColourMode : uint8_t { Ansi16, Palette256, TrueColour };
 struct Capabilities {
     ColourMode colour = ColourMode::Ansi16;
     bool repeat = false;      // CSI n b repeats the last character, if that was ASCII
-                              // (tmux ignores it after any other)
+                              // (tmux ignores it after any other); never sent otherwise
     bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
     bool repeatAny = false;   // with repeat: also after a character beyond ASCII (xterm itself),
                               // which makes a desktop of shade blocks cheap
@@ -58,23 +58,45 @@ public:
 
     const Capabilities& capabilities() const { return caps_; }
     // The terminal turned out to be able to do more (or less): what it
-    // shows is kept, but the next frame is encoded with `caps`.
-    void setCapabilities(const Capabilities& caps) {
-        caps_ = caps;
-        forget();
+    // shows is kept, but the next frame is encoded with `caps` (repainted
+    // whole where the colours or the blanks would now be drawn otherwise).
+    void setCapabilities(const Capabilities& caps);
+
+    // The terminal's size, where known: where the frame reaches its right
+    // edge (or its bottom right corner) a blank end of a row (or of the
+    // screen) can be erased in one go. 0 = unknown.
+    void setTerminalSize(int rows, int columns) {
+        terminalRows_ = rows;
+        terminalColumns_ = columns;
     }
 
+    // How a cell shows on this terminal: a blank's text colour is not seen,
+    // and where bright backgrounds show dark a blank on one is a block.
+    struct Look {
+        uint8_t glyph;
+        int8_t fore, back;  // -1: any colour will do
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look lookOf(Cell cell) const;
+
 private:
-    void moveTo(std::string& out, int row, int col, const Cell* rowCells);
-    void writeSpan(std::string& out, const Cell* rowCells, int from, int to);
-    void setPen(std::string& out, uint8_t attr);
-    size_t printCost(const Cell* rowCells, int from, int to) const;
+    enum class SpanEnd { Written, RowErased, ScreenErased };
+    struct Erasable {  // where the blank tails start that one erase can draw
+        int rowFrom;     // column from which EL draws the rest of this row; past the end when it cannot
+        int screenFrom;  // column from which ED draws the rest of the screen
+    };
+    void moveTo(std::string& out, int row, int col, const Look* looks);
+    SpanEnd writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable);
+    void setPen(std::string& out, const Look& look);
+    size_t printCost(const Look* looks, int from, int to) const;
 
     Capabilities caps_;
     int width_ = kScreenColumns;
+    int terminalRows_ = 0, terminalColumns_ = 0;
     int fore_ = -1, back_ = -1;  // the terminal's current colours, -1 unknown
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
+    bool repaint_ = false;       // what the terminal shows no longer matches the frame it was given
 };
 
 // The plain notice shown instead of the screen while the terminal is

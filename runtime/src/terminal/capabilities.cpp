@@ -1,6 +1,8 @@
 #include <cstdlib>
 
 #include "rt/terminal_output.h"
+#include "rt/terminal_probe.h"
+#include "terminfo.h"
 
 namespace rt::term {
 
@@ -12,15 +14,12 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 // even where the name does not say so.
 constexpr std::string_view kPaletteTerms[] = {"xterm-kitty", "alacritty", "foot", "wezterm", "tmux"};
 
-// Where CSI n b is known to work. Many terminals call themselves "xterm" but
-// ignore it, and a dropped repeat leaves cells unpainted, so the list is
-// short on purpose. ("screen" may be GNU screen, which lacks it.)
+// Where CSI n b is known to work, for a terminal taken by name alone.
 constexpr std::string_view kRepeatTerms[] = {"tmux", "foot"};
 
-// A terminal started from a shell in xterm inherits XTERM_VERSION; these
-// are set by terminals that may not repeat what xterm repeats.
-constexpr const char* kOtherTerminalMarks[] = {
-    "VTE_VERSION",     "KONSOLE_VERSION",     "TERM_PROGRAM",       "WT_SESSION",
+// The marks terminals leave in their shell's environment.
+constexpr const char* kTerminalMarks[] = {
+    "XTERM_VERSION",   "VTE_VERSION",         "KONSOLE_VERSION",    "TERM_PROGRAM", "WT_SESSION",
     "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_EXECUTABLE", "MLTERM",
 };
 
@@ -38,19 +37,20 @@ Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm, 
     }
     for (auto t : kRepeatTerms)
         if (startsWith(term, t)) caps.repeat = true;
-    // xterm repeats any character; inside tmux or screen TERM says so, and
-    // their rules apply.
     if (startsWith(term, "xterm") && xtermItself) caps.repeat = caps.repeatAny = true;
     return caps;
 }
 
-Capabilities capabilitiesFromEnvironment() {
-    const char* term = std::getenv("TERM");
-    const char* colorterm = std::getenv("COLORTERM");
-    bool xtermItself = std::getenv("XTERM_VERSION") != nullptr;
-    for (const char* mark : kOtherTerminalMarks)
-        if (std::getenv(mark)) xtermItself = false;
-    return capabilitiesFor(term ? term : "", colorterm ? colorterm : "", xtermItself);
+TerminalEnvironment environmentNow() {
+    TerminalEnvironment env;
+    if (const char* t = std::getenv("TERM")) env.term = t;
+    if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
+    for (const char* mark : kTerminalMarks)
+        if (std::getenv(mark)) env.marks.emplace_back(mark);
+    readTerminfo(env);
+    return env;
 }
+
+Capabilities capabilitiesFromEnvironment() { return decideCapabilities(environmentNow(), TerminalAnswers{}); }
 
 }  // namespace rt::term

@@ -8,6 +8,7 @@ namespace rt::term {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCancel = 0x18, kSubstitute = 0x1A;
 constexpr int kMaxParam = 9999;  // larger numbers mean nothing to us; capping keeps ints sane
 
 bool isParamByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -42,7 +43,48 @@ Params parseParams(std::string_view body) {
     return p;
 }
 
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The strings a terminal answers with, by how they begin after ESC P.
+struct StringReply {
+    std::string_view prefix;
+    Query query;
+};
+constexpr StringReply kStringReplies[] = {
+    {">|", Query::Version},     {"1+r", Query::Capability}, {"0+r", Query::Capability},
+    {"1$r", Query::Setting},    {"0$r", Query::Setting},
+};
+
 }  // namespace
+
+bool InputDecoder::awaitingAny() const {
+    for (int n : outstanding_)
+        if (n > 0) return true;
+    return false;
+}
+
+bool InputDecoder::awaitingString() const {
+    return awaiting(Query::Version) || awaiting(Query::Capability) || awaiting(Query::Setting);
+}
+
+void InputDecoder::expire() {
+    for (int& n : outstanding_) n = 0;
+}
+
+std::vector<TerminalReply> InputDecoder::takeReplies() {
+    std::vector<TerminalReply> r;
+    r.swap(replies_);
+    return r;
+}
+
+void InputDecoder::reply(Query q) {
+    int& n = outstanding_[static_cast<int>(q)];
+    if (n == 0) return;  // asked for no more, or given up on: consumed all the same
+    --n;
+    replies_.push_back(TerminalReply{q, seq_});
+    // A terminal answers in order, so whatever came before DA1 unanswered never will be.
+    if (q == Query::Primary) expire();
+}
 
 void InputDecoder::feed(std::string_view bytes, std::vector<InputEvent>& out) {
     out_ = &out;
@@ -56,6 +98,7 @@ int InputDecoder::timeoutMs() const {
     case State::Escape: return kEscapeWaitMs;
     case State::Csi:
     case State::Ss3: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
+    case State::Dcs: return replyBegun() ? kSequenceWaitMs : kEscapeWaitMs;
     default: return kSequenceWaitMs;
     }
 }
@@ -75,6 +118,15 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
         break;
     case State::Ss3:
         if (seq_.size() == 1) emitKey(keyForByte('O'), true);
+        break;
+    case State::Dcs:
+    case State::DcsEscape:
+        // A string that never began as a reply does was typed; a reply cut off is dropped.
+        if (!replyBegun()) {
+            const bool escapeTyped = state_ == State::DcsEscape;
+            retypeString();
+            if (escapeTyped) emitKey(KeyEvent{keyEscape, 0, 0}, false);
+        }
         break;
     default:
         break;
@@ -126,6 +178,8 @@ void InputDecoder::byte(uint8_t b) {
         if (seq_.size() == 5) dispatchX10();  // "[M" and three bytes
         return;
     case State::Utf8: return utf8(b);
+    case State::Dcs:
+    case State::DcsEscape: return dcs(b);
     }
 }
 
@@ -142,6 +196,11 @@ void InputDecoder::escape(uint8_t b) {
     if (b == '[' || b == 'O') {
         state_ = b == '[' ? State::Csi : State::Ss3;
         seq_.assign(1, static_cast<char>(b));
+        return;
+    }
+    if (b == 'P' && awaitingString()) {
+        state_ = State::Dcs;
+        seq_.assign(1, 'P');
         return;
     }
     if (b == kEsc) {
@@ -202,6 +261,89 @@ void InputDecoder::ss3(uint8_t b) {
     ground(b);
 }
 
+// Whether the string so far is, or may still become, one of the replies.
+bool InputDecoder::replyPossible() const {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    for (const StringReply& r : kStringReplies)
+        if (startsWith(body, r.prefix) || startsWith(r.prefix, body)) return true;
+    return false;
+}
+
+bool InputDecoder::replyBegun() const {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    for (const StringReply& r : kStringReplies)
+        if (startsWith(body, r.prefix)) return true;
+    return false;
+}
+
+// ESC P and what came after it were keys after all (Alt+Shift+P first).
+void InputDecoder::retypeString() {
+    const std::string typed = seq_.substr(1);
+    reset();
+    emitKey(keyForByte('P'), true);
+    for (char c : typed) byte(static_cast<uint8_t>(c));
+}
+
+void InputDecoder::dcs(uint8_t b) {
+    if (state_ == State::DcsEscape) {
+        if (b == '\\') {
+            dispatchDcs();
+            reset();
+            return;
+        }
+        // Any other escape ends the string unfinished; the escape counts on its own.
+        if (replyBegun()) reset();
+        else retypeString();
+        state_ = State::Escape;
+        escape(b);
+        return;
+    }
+    if (b == kEsc) {
+        state_ = State::DcsEscape;
+    } else if (b == kCancel || b == kSubstitute) {
+        reset();
+    } else if (seq_.size() < kMaxSequence) {
+        seq_.push_back(static_cast<char>(b));  // the rest of an overlong string is dropped
+        if (!replyPossible()) retypeString();
+    }
+}
+
+void InputDecoder::dispatchDcs() {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    for (const StringReply& r : kStringReplies)
+        if (startsWith(body, r.prefix)) return reply(r.query);
+}
+
+// The replies that are plainly replies, and the position where one is
+// awaited; true when the sequence was one (and is consumed).
+bool InputDecoder::dispatchReply(std::string_view body, uint8_t final) {
+    if (final == 'c' && startsWith(body, "?")) {
+        seq_.push_back('c');
+        reply(Query::Primary);
+        return true;
+    }
+    if (final == 'c' && startsWith(body, ">")) {
+        seq_.push_back('c');
+        reply(Query::Secondary);
+        return true;
+    }
+    if (final == 'y' && startsWith(body, "?") && body.back() == '$') {
+        seq_.push_back('y');
+        reply(Query::Mode);
+        return true;
+    }
+    if (final == 'R' && positionRow_ > 1 && awaiting(Query::Position)) {
+        for (char c : body)
+            if (!((c >= '0' && c <= '9') || c == ';')) return false;
+        const Params p = parseParams(body);
+        if (p.count != 2 || p[0] != positionRow_) return false;
+        seq_.push_back('R');
+        reply(Query::Position);
+        return true;
+    }
+    return false;
+}
+
 void InputDecoder::startUtf8(uint8_t lead, bool alt) {
     int need;
     char32_t code;
@@ -244,6 +386,7 @@ void InputDecoder::utf8(uint8_t b) {
 void InputDecoder::dispatchCsi(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the '['
+    if (dispatchReply(body, final)) return;
     const bool mouse = !body.empty() && body.front() == '<';
     if (mouse) body.remove_prefix(1);
     for (char c : body)

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "rt/cp437.h"
 #include "rt/terminal_output.h"
@@ -53,11 +55,35 @@ std::string columnMove(int from, int to) {
     return absolute.size() < s.size() ? absolute : s;
 }
 
-bool sameRun(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+// The characters that show as a space.
+const auto kBlank = [] {
+    std::array<bool, 256> blank{};
+    for (int b = 0; b < 256; ++b) blank[static_cast<size_t>(b)] = cp437::toUtf8(static_cast<uint8_t>(b)) == " ";
+    return blank;
+}();
+
+size_t csiLength(int n, char final) {
+    std::string s;
+    appendCsi(s, n, final);
+    return s.size();
+}
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
 
 }  // namespace
+
+Presenter::Look Presenter::lookOf(Cell cell) const {
+    const auto fore = static_cast<int8_t>(attrFore(cell.attr)), back = static_cast<int8_t>(attrBack(cell.attr));
+    if (!kBlank[cell.ch]) return {cell.ch, fore, back};
+    if (caps_.brightBackgroundAsBlock && back >= 8) return {cp437::kFullBlock, back, -1};
+    return {' ', -1, back};
+}
+
+void Presenter::setCapabilities(const Capabilities& caps) {
+    if (caps.colour != caps_.colour || caps.brightBackgroundAsBlock != caps_.brightBackgroundAsBlock) repaint_ = true;
+    caps_ = caps;
+    forget();
+}
 
 void Presenter::forget() {
     fore_ = back_ = -1;
@@ -65,38 +91,39 @@ void Presenter::forget() {
     cursorShown_ = -1;
 }
 
-void Presenter::setPen(std::string& out, uint8_t attr) {
-    const int fore = attrFore(attr), back = attrBack(attr);
-    if (fore == fore_ && back == back_) return;
+void Presenter::setPen(std::string& out, const Look& look) {
+    const bool fore = look.fore >= 0 && look.fore != fore_, back = look.back >= 0 && look.back != back_;
+    if (!fore && !back) return;
     out += "\x1b[";
-    if (fore != fore_) out += sgrColour(fore, false, caps_.colour);
-    if (back != back_) {
-        if (fore != fore_) out += ';';
-        out += sgrColour(back, true, caps_.colour);
+    if (fore) out += sgrColour(look.fore, false, caps_.colour);
+    if (back) {
+        if (fore) out += ';';
+        out += sgrColour(look.back, true, caps_.colour);
     }
     out += 'm';
-    fore_ = fore;
-    back_ = back;
+    if (fore) fore_ = look.fore;
+    if (back) back_ = look.back;
 }
 
-size_t Presenter::printCost(const Cell* rowCells, int from, int to) const {
+size_t Presenter::printCost(const Look* looks, int from, int to) const {
     size_t cost = 0;
     int fore = fore_, back = back_;
     for (int c = from; c < to; ++c) {
-        const int f = attrFore(rowCells[c].attr), b = attrBack(rowCells[c].attr);
-        if (f != fore || b != back) {
+        const Look& l = looks[c];
+        const bool f = l.fore >= 0 && l.fore != fore, b = l.back >= 0 && l.back != back;
+        if (f || b) {
             cost += 3;
-            if (f != fore) cost += sgrColour(f, false, caps_.colour).size();
-            if (b != back) cost += sgrColour(b, true, caps_.colour).size() + (f != fore ? 1 : 0);
-            fore = f;
-            back = b;
+            if (f) cost += sgrColour(l.fore, false, caps_.colour).size();
+            if (b) cost += sgrColour(l.back, true, caps_.colour).size() + (f ? 1 : 0);
+            if (f) fore = l.fore;
+            if (b) back = l.back;
         }
-        cost += cp437::toUtf8(rowCells[c].ch).size();
+        cost += cp437::toUtf8(l.glyph).size();
     }
     return cost;
 }
 
-void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells) {
+void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
     if (row == row_ && col == col_) return;
     std::string best = cursorPosition(row, col);
     const bool known = row_ >= 0 && col_ >= 0;
@@ -107,9 +134,11 @@ void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells)
             std::string m = columnMove(col_, col);
             if (m.size() < best.size()) best = std::move(m);
             // Printing the unchanged cells in between can be cheaper still.
-            if (rowCells && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
-                printCost(rowCells, col_, col) < best.size()) {
-                writeSpan(out, rowCells, col_, col);
+            if (looks && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
+                printCost(looks, col_, col) < best.size()) {
+                writeSpan(out, looks, col_, col, {width_ + 1, width_ + 1});
+                if (col_ != col) out += columnMove(col_, col);  // an erase leaves the cursor where it began
+                col_ = col;
                 return;
             }
         }
@@ -126,13 +155,32 @@ void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells)
     col_ = col;
 }
 
-void Presenter::writeSpan(std::string& out, const Cell* rowCells, int from, int to) {
+Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable) {
     for (int c = from; c < to;) {
-        const Cell& cell = rowCells[c];
+        const Look& look = looks[c];
         int run = 1;
-        while (c + run < to && sameRun(rowCells[c + run], cell)) ++run;
-        setPen(out, cell.attr);
-        const std::string_view glyph = cp437::toUtf8(cell.ch);
+        while (c + run < to && looks[c + run] == look) ++run;
+        setPen(out, look);
+        if (look.glyph == ' ' && caps_.eraseInBackground) {
+            // Erasing paints blanks in the current background: the rest of
+            // the screen or of the row at once, or a run in place.
+            if (c >= erasable.screenFrom || c >= erasable.rowFrom) {
+                out += c >= erasable.screenFrom ? "\x1b[J" : "\x1b[K";
+                col_ = c;
+                return c >= erasable.screenFrom ? SpanEnd::ScreenErased : SpanEnd::RowErased;
+            }
+            const bool more = c + run < to;
+            const size_t erase = csiLength(run, 'X') + (more ? columnMove(c, c + run).size() : 0);
+            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, 'b')) : run;
+            if (erase < print) {
+                appendCsi(out, run, 'X');
+                if (more) out += columnMove(c, c + run);
+                col_ = more ? c + run : c;
+                c += run;
+                continue;
+            }
+        }
+        const std::string_view glyph = cp437::toUtf8(look.glyph);
         out += glyph;
         int rest = run - 1;
         if (rest > 0 && caps_.repeat && (glyph.size() == 1 || caps_.repeatAny)) {
@@ -145,42 +193,72 @@ void Presenter::writeSpan(std::string& out, const Cell* rowCells, int from, int 
         }
         for (; rest > 0; --rest) out += glyph;
         c += run;
+        col_ = c;
     }
-    col_ = to;
+    return SpanEnd::Written;
 }
 
 std::string Presenter::encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor) {
-    const bool full = !previous || previous->width() != next.width() || previous->height() != next.height();
+    const bool full = repaint_ || !previous || previous->width() != next.width() || previous->height() != next.height();
+    repaint_ = false;
     width_ = next.width();
+    const int height = next.height();
     std::string body;
     if (full) {
-        body.reserve(static_cast<size_t>(next.width()) * next.height() * 2 + 64);
+        body.reserve(static_cast<size_t>(width_) * height * 2 + 64);
         body += kResetAndClear;
         fore_ = back_ = -1;
     }
+
+    // One erase can draw a blank end of a row (or of the screen) only
+    // where the frame reaches the terminal's edge.
+    const bool eraseRows = caps_.eraseInBackground && terminalColumns_ == width_;
+    const bool eraseScreen = eraseRows && terminalRows_ == height;
+    const size_t cells = next.cells().size();
+    size_t screenTail = cells;
+    if (eraseScreen) {
+        const Look last = lookOf(next.cells()[cells - 1]);
+        while (screenTail > 0 && last.glyph == ' ' && lookOf(next.cells()[screenTail - 1]) == last) --screenTail;
+    }
+
     const bool hideWhileDrawing = !caps_.syncOutput && cursorShown_ != 0;
     bool drewCells = false;
-    for (int r = 0; r < next.height(); ++r) {
+    std::vector<Look> row(static_cast<size_t>(width_));
+    for (int r = 0; r < height; ++r) {
         const Cell* now = &next.at(r, 0);
         const Cell* was = full ? nullptr : &previous->at(r, 0);
         // Most rows of most frames are unchanged: one block compare each.
         if (was && std::memcmp(was, now, sizeof(Cell) * static_cast<size_t>(width_)) == 0) continue;
-        for (int c = 0; c < width_;) {
-            if (was && was[c] == now[c]) {
+        for (int c = 0; c < width_; ++c) row[static_cast<size_t>(c)] = lookOf(now[c]);
+        auto same = [&](int c) { return was && (was[c] == now[c] || lookOf(was[c]) == row[static_cast<size_t>(c)]); };
+        Erasable erasable{width_ + 1, width_ + 1};
+        if (eraseRows) {
+            const Look last = row.back();
+            erasable.rowFrom = width_;
+            while (erasable.rowFrom > 0 && last.glyph == ' ' && row[static_cast<size_t>(erasable.rowFrom) - 1] == last)
+                --erasable.rowFrom;
+            const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
+            if (screenTail < rowStart + static_cast<size_t>(width_))
+                erasable.screenFrom = screenTail <= rowStart ? 0 : static_cast<int>(screenTail - rowStart);
+        }
+        SpanEnd end = SpanEnd::Written;
+        for (int c = 0; c < width_ && end == SpanEnd::Written;) {
+            if (same(c)) {
                 ++c;
                 continue;
             }
-            int end = c + 1;
-            while (end < width_ && !(was && was[end] == now[end])) ++end;
+            int stop = c + 1;
+            while (stop < width_ && !same(stop)) ++stop;
             if (!drewCells && hideWhileDrawing) {
                 body += kHideCursor;
                 cursorShown_ = 0;
             }
             drewCells = true;
-            moveTo(body, r, c, now);
-            writeSpan(body, now, c, end);
-            c = end;
+            moveTo(body, r, c, row.data());
+            end = writeSpan(body, row.data(), c, stop, erasable);
+            c = stop;
         }
+        if (end == SpanEnd::ScreenErased) break;
     }
 
     const bool wantCursor = cursor.visible && next.contains(cursor.row, cursor.col);

@@ -1,13 +1,27 @@
-// `huebench --terminal`: what the terminal is taken to be able to do.
+// `huebench --terminal`: what the terminal answered and what the runtime
+// will use, for bug reports. It talks to the terminal through /dev/tty, so
+// that standard output may go to a file.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
+#include "rt/host.h"
 #include "rt/program.h"
-#include "rt/terminal_output.h"
+#include "rt/terminal.h"
 
 namespace rt {
 
 namespace {
+
 const char* yesNo(bool b) { return b ? "yes" : "no"; }
+
 const char* modeName(term::ColourMode m) {
     switch (m) {
     case term::ColourMode::TrueColour: return "truecolor";
@@ -16,16 +30,62 @@ const char* modeName(term::ColourMode m) {
     }
     return "16";
 }
+
+void printAnswer(const char* name, term::Query q, const std::optional<std::string>& text) {
+    std::printf("answer %s: %s\n", name, text ? term::printableReply(q, *text).c_str() : "none");
+}
+
 }  // namespace
 
 int ReportTerminal() {
-    const term::Capabilities caps = term::capabilitiesFromEnvironment();
+    const term::TerminalEnvironment env = term::environmentNow();
+    if (env.term == "dumb") {
+        std::fprintf(stderr, "huebench: this terminal (TERM=dumb) cannot place the cursor\n");
+        return 1;
+    }
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+        std::fprintf(stderr, "huebench: cannot open the terminal (/dev/tty): %s\n", std::strerror(errno));
+        return 1;
+    }
+    term::TerminalAnswers answers;
+    term::Capabilities caps;
+    int rows = 0, columns = 0;
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        term::Terminal terminal(tty, tty, env);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        terminal.awaitAnswers(term::Terminal::kAnswerWaitMs - static_cast<int>(spent));
+        answers = terminal.answers();
+        caps = terminal.capabilities();
+        rows = terminal.availableRows();
+        columns = terminal.availableColumns();
+    } catch (const std::system_error& e) {
+        ::close(tty);
+        std::fprintf(stderr, "huebench: %s\n", e.what());
+        return 1;
+    }
+    ::close(tty);
+
+    using term::Query;
+    printAnswer("rep-ascii", Query::Position, answers.repeatAscii);
+    printAnswer("rep-shade", Query::Position, answers.repeatShade);
+    printAnswer("xtversion", Query::Version, answers.version);
+    printAnswer("da2", Query::Secondary, answers.secondary);
+    printAnswer("colors", Query::Capability, answers.colours);
+    printAnswer("decrqm-2026", Query::Mode, answers.syncMode);
+    printAnswer("direct-colour", Query::Setting, answers.directColour);
+    printAnswer("da1", Query::Primary, answers.primary);
+    std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : env.term.c_str());
     std::printf("colour: %s\n", modeName(caps.colour));
     std::printf("repeat-ascii: %s\n", yesNo(caps.repeat));
     std::printf("repeat-any: %s\n", yesNo(caps.repeatAny));
     std::printf("sync-output: %s\n", yesNo(caps.syncOutput));
     std::printf("bce: %s\n", yesNo(caps.eraseInBackground));
-    return 0;
+    std::printf("size: %dx%d\n", columns, rows);
+    std::printf("text-mode: 80x%d\n", chooseTextMode(rows));
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace rt

@@ -41,13 +41,24 @@ bool isSuspendKey(const InputEvent& ev) {
 
 }  // namespace
 
-Terminal::Terminal(int inFd, int outFd, Capabilities caps) : inFd_(inFd), outFd_(outFd), presenter_(caps) {
+Terminal::Terminal(int inFd, int outFd, Capabilities caps) : Terminal(inFd, outFd, caps, nullptr) {}
+
+Terminal::Terminal(int inFd, int outFd, const TerminalEnvironment& env)
+    : Terminal(inFd, outFd, decideCapabilities(env, TerminalAnswers{}), &env) {}
+
+Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnvironment* env)
+    : inFd_(inFd), outFd_(outFd), presenter_(caps) {
+    if (env) env_ = *env;
     if (g_terminalExists) throw std::system_error(EBUSY, std::generic_category(), "the terminal is already in use");
     if (tcgetattr(inFd_, &saved_) != 0) throw std::system_error(errno, std::generic_category(), "terminal modes");
     guard::install(inFd_, outFd_, saved_);
     g_terminalExists = true;
     querySize();
     enter();
+    if (asked_) {
+        awaitAnswers(kFirstAnswerWaitMs);
+        if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
+    }
 }
 
 Terminal::~Terminal() {
@@ -61,8 +72,63 @@ void Terminal::enter() {
     const termios raw = rawMode(saved_);
     tcsetattr(inFd_, TCSANOW, &raw);
     broken_ = false;
-    write(kEnter);
+    std::string bytes(kEnter);
+    if (env_ && !asked_) {
+        // On the last row, so that no position reply reads as a key (those say row 1).
+        const int testRow = rows_ > 1 ? rows_ : 0;
+        bytes += probeQueries(testRow);
+        expectAnswers(decoder_, testRow);
+        asked_ = true;
+        askedAt_ = std::chrono::steady_clock::now();
+    }
+    write(bytes);
     invalidate();
+}
+
+int Terminal::answerWaitLeftMs() const {
+    if (!decoder_.awaitingAny()) return -1;
+    const auto spent = std::chrono::steady_clock::now() - askedAt_;
+    const auto left = kAnswerWaitMs - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count();
+    return static_cast<int>(std::max<decltype(left)>(left, 0));
+}
+
+void Terminal::awaitAnswers(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!settled_ && decoder_.awaitingAny() && !inputEnded_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{inFd_, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<decltype(left)>(left, answerWaitLeftMs())));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && (p.revents & POLLIN) && !readInput()) inputEnded_ = true;
+        if (ready > 0 && !(p.revents & POLLIN)) inputEnded_ = true;
+        if (answerWaitLeftMs() == 0) {
+            decoder_.expire();
+            settleAnswers();
+        }
+    }
+}
+
+void Terminal::takeReplies() {
+    for (const TerminalReply& r : decoder_.takeReplies()) answers_.add(r);
+    if (asked_ && !settled_ && !decoder_.awaitingAny()) settleAnswers();
+}
+
+// Every answer is in, or will not come: the capabilities are final.
+void Terminal::settleAnswers() {
+    if (settled_ || !env_) return;
+    settled_ = true;
+    guard::setAnswersDa1(answers_.primary.has_value());
+    const Capabilities now = presenter_.capabilities();
+    const Capabilities decided = decideCapabilities(*env_, answers_);
+    if (decided == now) return;
+    presenter_.setCapabilities(decided);
+    // Other colours need a repaint; the rest only changes how frames are sent.
+    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock)) {
+        invalidate();
+        queue(RepaintEvent{});
+    }
 }
 
 void Terminal::leave() { guard::restore(); }
@@ -81,6 +147,7 @@ void Terminal::querySize() {
         rows_ = ws.ws_row;
         columns_ = ws.ws_col;
     }
+    presenter_.setTerminalSize(rows_, columns_);
 }
 
 void Terminal::write(std::string_view bytes) {
@@ -158,6 +225,7 @@ bool Terminal::readInput() {
     std::vector<InputEvent> decoded;
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
     for (const auto& ev : decoded) queue(ev);
+    takeReplies();
     return true;
 }
 
@@ -201,15 +269,24 @@ std::optional<InputEvent> Terminal::waitEvent() {
         }
         if (inputEnded_) return std::nullopt;
         pollfd fds[2] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder_.timeoutMs());
+        const int sequenceWait = decoder_.timeoutMs();
+        const int answerWait = settled_ ? -1 : answerWaitLeftMs();
+        const bool sequenceFirst = sequenceWait >= 0 && (answerWait < 0 || sequenceWait <= answerWait);
+        const int ready = poll(fds, 2, sequenceFirst ? sequenceWait : answerWait);
         if (ready < 0) {
             if (errno != EINTR) inputEnded_ = true;
             continue;
         }
         if (ready == 0) {
-            std::vector<InputEvent> decoded;
-            decoder_.flushTimeout(decoded);
-            for (const auto& ev : decoded) queue(ev);
+            if (sequenceFirst) {
+                std::vector<InputEvent> decoded;
+                decoder_.flushTimeout(decoded);
+                for (const auto& ev : decoded) queue(ev);
+            }
+            if (answerWaitLeftMs() == 0) {
+                decoder_.expire();
+                settleAnswers();
+            }
             continue;
         }
         if (fds[1].revents & POLLIN) handleSignals();
@@ -236,7 +313,7 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         return nullptr;
     }
     try {
-        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, capabilitiesFromEnvironment());
+        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, environmentNow());
     } catch (const std::system_error& e) {
         whyNot = e.what();
         return nullptr;

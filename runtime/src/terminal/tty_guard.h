@@ -7,10 +7,13 @@
 
 namespace rt::term::guard {
 
-// Records the tty and installs the handlers: SIGTERM, SIGHUP, SIGINT and
-// SIGQUIT restore the tty and end the process with 128 + the signal; a
-// crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) restores it and goes on
-// to the handler that was there before; SIGWINCH, SIGTSTP and SIGCONT are
+// Records the tty and installs the handlers. Every catchable signal whose
+// default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, ...)
+// removes the temporary file of a save under way, restores the tty and
+// then kills the process with that same signal; one that was ignored or
+// handled already when this is called is left as it was. A crash (SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE, SIGILL) does the same, or goes on to the
+// handler that was there before; SIGWINCH, SIGTSTP and SIGCONT are
 // written to the pipe. Also hooks std::terminate and exit. Throws
 // std::system_error when the pipe cannot be made.
 void install(int inFd, int outFd, const termios& saved);
@@ -23,7 +26,9 @@ int signalPipe();
 // From now on every way out restores the tty.
 void arm();
 // Restores the tty if armed (leaving raw mode, the alternate screen, mouse
-// reporting and bracketed paste) and disarms; true when it did.
+// reporting and bracketed paste) and disarms; true when it did. With a
+// terminal that answers DA1 it first waits, up to 300 ms, until the
+// terminal has read the reset.
 bool restore() noexcept;
 
 // Whether the terminal answered DA1 at start-up, so that restore() may

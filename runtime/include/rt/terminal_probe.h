@@ -1,0 +1,53 @@
+// Finding out what the terminal can do: the queries sent at start-up, what
+// the terminal answered, and what the presenter makes of the answers, the
+// terminfo entry and the environment. Pure but for environmentNow().
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/terminal_input.h"
+#include "rt/terminal_output.h"
+
+namespace rt::term {
+
+// What the process knows about its terminal without asking it.
+struct TerminalEnvironment {
+    std::string term, colorterm;
+    std::vector<std::string> marks;  // the names of the terminal marks set (XTERM_VERSION, VTE_VERSION, ...)
+    // What TERM's terminfo entry says: colors (-1 without an entry), RGB, bce.
+    int terminfoColours = -1;
+    bool terminfoDirect = false;
+    bool terminfoBce = false;
+};
+
+// TERM, COLORTERM, the marks terminals leave, and TERM's terminfo entry.
+TerminalEnvironment environmentNow();
+
+// The replies, each as the decoder gave it; none where no reply came.
+struct TerminalAnswers {
+    std::optional<std::string> repeatAscii, repeatShade;  // the positions after each repeat test
+    std::optional<std::string> version, secondary, colours, syncMode, directColour, primary;
+
+    bool any() const;
+    // Files a reply under its query; the first position answers the ASCII
+    // test, the second the shade test.
+    void add(const TerminalReply& r);
+};
+
+// The start-up queries, in one piece: the repeat tests on `testRow`
+// (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors, DECRQM 2026,
+// the direct-colour test, and DA1 last.
+std::string probeQueries(int testRow);
+// Tells the decoder what the queries will be answered with.
+void expectAnswers(InputDecoder& decoder, int testRow);
+
+// What the presenter uses: answers first, then the environment.
+Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers);
+
+// A reply as a person can read it: ESC as "\e", the string terminator back on.
+std::string printableReply(Query q, std::string_view text);
+
+}  // namespace rt::term

@@ -1,0 +1,284 @@
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "rt/terminal_probe.h"
+
+namespace rt::term {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+int toInt(std::string_view s, int otherwise = -1) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() ? v : otherwise;
+}
+
+std::vector<std::string_view> split(std::string_view s, std::string_view separators) {
+    std::vector<std::string_view> parts;
+    size_t from = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || separators.find(s[i]) != std::string_view::npos) {
+            parts.push_back(s.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    return parts;
+}
+
+ColourMode atLeast(ColourMode a, ColourMode b) { return a < b ? b : a; }
+
+// The test colour of the direct-colour query, and how far a repeat of
+// three moves the cursor beyond the character itself.
+constexpr int kTestRed = 1, kTestGreen = 2, kTestBlue = 3;
+constexpr int kRepeatCount = 3;
+constexpr std::string_view kColorsHex = "636f6c6f7273";  // "colors"
+
+// Terminals that name themselves in XTVERSION and what they show.
+struct KnownTerminal {
+    std::string_view version;  // how its XTVERSION reply begins
+    ColourMode colour;
+};
+constexpr KnownTerminal kKnownTerminals[] = {
+    {"XTerm(", ColourMode::Palette256},   {"tmux ", ColourMode::Palette256}, {"kitty(", ColourMode::TrueColour},
+    {"WezTerm ", ColourMode::TrueColour}, {"foot(", ColourMode::TrueColour}, {"iTerm2 ", ColourMode::TrueColour},
+    {"mlterm(", ColourMode::Palette256},  {"VTE(", ColourMode::TrueColour},  {"Konsole", ColourMode::TrueColour},
+};
+
+// DA2 terminal types that only one terminal reports.
+struct KnownType {
+    int type;
+    ColourMode colour;
+};
+constexpr KnownType kKnownTypes[] = {{24, ColourMode::Palette256}};  // mlterm
+
+// Marks a terminal leaves in the environment of its shell, which anything
+// started from that shell inherits.
+struct Mark {
+    std::string_view name;
+    std::string_view version;  // its XTVERSION reply begins so, if it answers
+    int type;                  // its DA2 type, 0 where many share it
+    ColourMode colour;
+};
+constexpr Mark kMarks[] = {
+    {"XTERM_VERSION", "XTerm(", 41, ColourMode::Palette256},
+    {"VTE_VERSION", "VTE", 0, ColourMode::TrueColour},
+    {"KITTY_WINDOW_ID", "kitty", 0, ColourMode::TrueColour},
+    {"ALACRITTY_WINDOW_ID", "alacritty", 0, ColourMode::TrueColour},
+    {"KONSOLE_VERSION", "Konsole", 0, ColourMode::TrueColour},
+    {"WEZTERM_EXECUTABLE", "WezTerm", 0, ColourMode::TrueColour},
+    {"WT_SESSION", "", 0, ColourMode::TrueColour},
+    {"MLTERM", "mlterm", 24, ColourMode::Palette256},
+};
+
+// Terminals that set a TERM of their own and are known to have 256 colours
+// even where the name does not say so.
+constexpr std::string_view kPaletteTerms[] = {"xterm-kitty", "alacritty", "foot", "wezterm", "tmux"};
+
+std::string_view versionText(const TerminalAnswers& a) {
+    return a.version ? std::string_view(*a.version).substr(std::min<size_t>(3, a.version->size())) : std::string_view();
+}
+
+int secondaryType(const TerminalAnswers& a) {
+    if (!a.secondary || a.secondary->size() < 3) return -1;
+    std::string_view body(*a.secondary);
+    body = body.substr(2, body.size() - 3);  // between "[>" and 'c'
+    return toInt(split(body, ";").front());
+}
+
+// Whether the repeat test moved the cursor on by the repeated characters.
+bool repeated(const std::optional<std::string>& position) {
+    if (!position || position->size() < 2) return false;
+    std::string_view body(*position);
+    body = body.substr(1, body.size() - 2);  // between '[' and 'R'
+    const auto parts = split(body, ";");
+    return parts.size() == 2 && toInt(parts[1]) >= 2 + kRepeatCount;
+}
+
+// The colours XTGETTCAP reports, -1 when it does not.
+int reportedColours(const TerminalAnswers& a) {
+    if (!a.colours || !startsWith(*a.colours, "P1+r")) return -1;
+    std::string_view body = std::string_view(*a.colours).substr(4);
+    const size_t eq = body.find('=');
+    if (eq == std::string_view::npos || body.substr(0, eq) != kColorsHex) return -1;
+    std::string value;
+    for (std::string_view hex = body.substr(eq + 1); hex.size() >= 2; hex.remove_prefix(2)) {
+        int ch = 0;
+        auto [end, ec] = std::from_chars(hex.data(), hex.data() + 2, ch, 16);
+        if (ec != std::errc() || end != hex.data() + 2) return -1;
+        value += static_cast<char>(ch);
+    }
+    return toInt(value);
+}
+
+enum class DirectColour { Unknown, Yes, Indexed, No };
+
+// What the terminal made of the test colour, from its DECRQSS reply:
+// the colon and semicolon forms, with or without the colour space.
+DirectColour directColour(const TerminalAnswers& a) {
+    if (!a.directColour || !startsWith(*a.directColour, "P1$r")) return DirectColour::Unknown;
+    std::string_view sgr = std::string_view(*a.directColour).substr(4);
+    if (sgr.empty() || sgr.back() != 'm') return DirectColour::Unknown;
+    sgr.remove_suffix(1);
+    const auto p = split(sgr, ";:");
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        if (p[i] != "38") continue;
+        if (p[i + 1] == "5") return DirectColour::Indexed;
+        if (p[i + 1] != "2") continue;
+        const auto rgbAt = [&](size_t at) {
+            return at + 2 < p.size() && toInt(p[at]) == kTestRed && toInt(p[at + 1]) == kTestGreen &&
+                   toInt(p[at + 2]) == kTestBlue;
+        };
+        if (rgbAt(i + 2) || rgbAt(i + 3)) return DirectColour::Yes;
+    }
+    return DirectColour::No;
+}
+
+bool markContradicted(const Mark& m, const TerminalAnswers& a) {
+    if (a.version && !startsWithNoCase(versionText(a), m.version)) return true;
+    const int type = secondaryType(a);
+    return m.type != 0 && type >= 0 && type != m.type;
+}
+
+// tmux erases in the current background from 3.3 on, though its entry lacks bce.
+bool isTmuxFrom33(const TerminalAnswers& a) {
+    const std::string_view v = versionText(a);
+    if (!startsWith(v, "tmux ")) return false;
+    const auto parts = split(v.substr(5), ".");
+    if (parts.size() < 2) return false;
+    const int major = toInt(parts[0]);
+    std::string_view minor = parts[1];
+    while (!minor.empty() && !std::isdigit(static_cast<unsigned char>(minor.back()))) minor.remove_suffix(1);
+    return major > 3 || (major == 3 && toInt(minor) >= 3);
+}
+
+}  // namespace
+
+bool TerminalAnswers::any() const {
+    return repeatAscii || repeatShade || version || secondary || colours || syncMode || directColour || primary;
+}
+
+void TerminalAnswers::add(const TerminalReply& r) {
+    switch (r.query) {
+    case Query::Position: (repeatAscii ? repeatShade : repeatAscii) = r.text; break;
+    case Query::Version: version = r.text; break;
+    case Query::Secondary: secondary = r.text; break;
+    case Query::Capability: colours = r.text; break;
+    case Query::Mode: syncMode = r.text; break;
+    case Query::Setting: directColour = r.text; break;
+    case Query::Primary: primary = r.text; break;
+    }
+}
+
+std::string probeQueries(int testRow) {
+    std::string q;
+    if (testRow > 1) {
+        const std::string home = "\x1b[" + std::to_string(testRow) + ";1H";
+        const std::string repeat = "\x1b[" + std::to_string(kRepeatCount) + "b\x1b[6n";
+        q += home + " " + repeat + home + "\u2591" + repeat;
+    }
+    q += "\x1b[>0q\x1b[>c";
+    q += "\x1bP+q" + std::string(kColorsHex) + "\x1b\\";
+    q += "\x1b[?2026$p";
+    q += "\x1b[38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' +
+         std::to_string(kTestBlue) + "m\x1bP$qm\x1b\\\x1b[m";
+    q += "\x1b[c";
+    return q;
+}
+
+void expectAnswers(InputDecoder& decoder, int testRow) {
+    if (testRow > 1) {
+        decoder.setPositionRow(testRow);
+        decoder.expect(Query::Position, 2);
+    }
+    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Mode, Query::Setting, Query::Primary})
+        decoder.expect(q);
+}
+
+Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers) {
+    Capabilities caps;
+    const std::string_view term = env.term;
+
+    // What TERM and COLORTERM name, raised (never lowered) by the entry.
+    ColourMode colour = ColourMode::Ansi16;
+    if (env.colorterm == "truecolor" || env.colorterm == "24bit") colour = ColourMode::TrueColour;
+    if (term.find("256color") != std::string_view::npos) colour = atLeast(colour, ColourMode::Palette256);
+    for (auto t : kPaletteTerms)
+        if (startsWith(term, t)) colour = atLeast(colour, ColourMode::Palette256);
+    if (env.terminfoDirect || env.terminfoColours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
+    else if (env.terminfoColours >= 256) colour = atLeast(colour, ColourMode::Palette256);
+
+    // Inside a multiplexer the marks are the outer terminal's.
+    if (!startsWith(term, "screen") && !startsWith(term, "tmux")) {
+        for (const Mark& m : kMarks)
+            if (std::find(env.marks.begin(), env.marks.end(), m.name) != env.marks.end() &&
+                !markContradicted(m, answers))
+                colour = atLeast(colour, m.colour);
+    }
+
+    // The nearest terminal's own answers.
+    for (const KnownTerminal& k : kKnownTerminals)
+        if (startsWith(versionText(answers), k.version)) colour = atLeast(colour, k.colour);
+    const int type = secondaryType(answers);
+    for (const KnownType& k : kKnownTypes)
+        if (type == k.type) colour = atLeast(colour, k.colour);
+    const int colours = reportedColours(answers);
+    if (colours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
+    else if (colours >= 256) colour = atLeast(colour, ColourMode::Palette256);
+    switch (directColour(answers)) {
+    case DirectColour::Yes: colour = ColourMode::TrueColour; break;
+    case DirectColour::Indexed: colour = ColourMode::Palette256; break;
+    case DirectColour::No: colour = std::min(colour, ColourMode::Palette256); break;
+    case DirectColour::Unknown: break;
+    }
+    caps.colour = colour;
+
+    caps.repeat = repeated(answers.repeatAscii);
+    caps.repeatAny = caps.repeat && repeated(answers.repeatShade);
+
+    if (answers.syncMode) {
+        // "[?2026;1$y": 1 set, 2 reset, 3 always set; 0 unknown, 4 always reset.
+        const std::string_view m(*answers.syncMode);
+        constexpr std::string_view kPrefix = "[?2026;";
+        const char value = startsWith(m, kPrefix) && m.size() > kPrefix.size() ? m[kPrefix.size()] : '0';
+        caps.syncOutput = value >= '1' && value <= '3';
+    } else if (answers.primary) {
+        caps.syncOutput = false;  // it answers, but not this: it does not know the mode
+    }
+
+    caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
+    // The Linux console names no version; anything that does is not it.
+    caps.brightBackgroundAsBlock = (term == "linux" || startsWith(term, "linux-")) && !answers.version;
+    return caps;
+}
+
+std::string printableReply(Query q, std::string_view text) {
+    std::string s = "\\e";
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x1b) {
+            s += "\\e";
+        } else if (b < 0x20 || b >= 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            s += "\\x";
+            s += kHex[b >> 4];
+            s += kHex[b & 15];
+        } else {
+            s += c;
+        }
+    }
+    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += "\\e\\\\";
+    return s;
+}
+
+}  // namespace rt::term

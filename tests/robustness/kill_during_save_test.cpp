@@ -1,0 +1,261 @@
+// A save killed at any moment leaves the settings file old or new, and a
+// SIGTERM leaves no temporary file behind: on the rename path and on the
+// path that rewrites the file in place (here forced by a second name).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "robustness/temp_file_cleanup.h"
+#include "rt/files.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+constexpr char kName[] = "Huebench.INI";
+
+enum class Path { Rename, InPlace };
+
+std::string linesOf(const std::vector<int>& values, const std::string& pad = "") {
+    std::string text;
+    for (int v : values) text += (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + pad + " \r\n";
+    return text;
+}
+
+struct Tally {
+    int runs = 0;
+    int saved = 0;          // runs that found the new text in place
+    int cutShort = 0;       // new text followed by old bytes: killed before the cut
+    int killedMidSave = 0;  // SIGKILLs that left a temporary file: the window was hit
+    std::vector<std::string> faults;
+    std::vector<std::string> leftAfterSigterm;
+
+    void print() const {
+        std::printf("%d runs: %d saved, %d cut short, %d SIGKILLs left a temporary file\n", runs, saved,
+                    cutShort, killedMidSave);
+    }
+};
+
+// The settings file after a kill: `before` or `after`, or, rewritten in
+// place, the whole new text followed by old bytes no reader reaches.
+bool oldOrNew(const std::string& bytes, const std::string& before, const std::string& after, Path path) {
+    if (bytes == before || bytes == after) return true;
+    return path == Path::InPlace && after.size() < before.size() && bytes == after + before.substr(after.size());
+}
+
+std::vector<std::string> temporaryFiles(const ScratchDir& dir) {
+    std::vector<std::string> found;
+    for (const auto& n : dir.names())
+        if (n.starts_with(".")) found.push_back(n);
+    return found;
+}
+
+void prepare(const ScratchDir& dir, Path path, const std::string& bytes) {
+    for (const auto& n : dir.names()) std::filesystem::remove(dir / n);
+    dir.write(kName, bytes);
+    if (path == Path::InPlace) ::link((dir / kName).c_str(), (dir / "second-name").c_str());
+}
+
+// After the kill: the file, both names alike, and no leftover after SIGTERM.
+void check(const ScratchDir& dir, Path path, int sig, const std::string& before, const std::string& after,
+           Tally& tally) {
+    ++tally.runs;
+    const std::string bytes = dir.read(kName).value_or("<missing>");
+    const std::string what = std::string(sig == SIGKILL ? "SIGKILL" : "SIGTERM") + " run " +
+                             std::to_string(tally.runs) + ": ";
+    if (!oldOrNew(bytes, before, after, path)) tally.faults.push_back(what + "file holds \"" + bytes + "\"");
+    if (bytes == after) ++tally.saved;
+    else if (bytes != before && bytes.starts_with(after)) ++tally.cutShort;
+    if (path == Path::InPlace && dir.read("second-name") != bytes)
+        tally.faults.push_back(what + "the second name differs");
+    const auto temps = temporaryFiles(dir);
+    if (sig == SIGKILL && !temps.empty()) ++tally.killedMidSave;
+    if (sig == SIGTERM && !temps.empty()) tally.leftAfterSigterm.push_back(what + "left " + temps.front());
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+class KillDuringSave : public ::testing::TestWithParam<Path> {
+protected:
+    ScratchDir dir;
+    std::mt19937 random{std::random_device{}()};
+};
+
+// A process that does nothing but save, two texts in turn, killed at a
+// random moment: every instant of the save gets its turn.
+TEST_P(KillDuringSave, ASaveKilledAtAnyMomentLeavesOldOrNew) {
+    const Path path = GetParam();
+    std::vector<int> a, b;
+    for (int i = 0; i < 21; ++i) {
+        a.push_back(i);
+        b.push_back(10000 + i);
+    }
+    const std::string textA = linesOf(a), textB = linesOf(b);
+    Tally tally;
+    for (int run = 0; run < 200; ++run) {
+        prepare(dir, path, textB);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            testing_support::removeTheTemporaryFileOnSigterm();
+            rt::FileTable table;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (int n = 0; std::chrono::steady_clock::now() < until; ++n) {
+                try {
+                    table.openOutput(1, dir / kName);
+                    for (int v : n % 2 ? b : a) table.writeIntegerLine(1, static_cast<int16_t>(v));
+                    table.close(1);
+                } catch (...) {
+                    ::_exit(3);
+                }
+                if (n == 0) (void)!::write(ready[1], "r", 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char note = 0;
+        (void)!::read(ready[0], &note, 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const int sig = run % 2 ? SIGKILL : SIGTERM;
+        ::kill(pid, sig);
+        const int status = waitFor(pid);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM))
+            << "the saving process failed on its own, status " << status;
+        check(dir, path, sig, textB, textA, tally);
+    }
+    EXPECT_EQ(tally.faults, std::vector<std::string>{});
+    EXPECT_EQ(tally.leftAfterSigterm, std::vector<std::string>{});
+    tally.print();
+}
+
+// A pseudo-terminal for the real program, answering nothing but reading
+// everything, so that the program never blocks on its output.
+class Terminal {
+public:
+    Terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        slaveName_ = ::ptsname(master_);
+        winsize ws{25, 80, 0, 0};
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
+    ~Terminal() {
+        if (master_ >= 0) ::close(master_);
+    }
+    bool ok() const { return !slaveName_.empty(); }
+    const std::string& slaveName() const { return slaveName_; }
+    // Reads until `needle` has been seen (or two seconds pass).
+    bool readUntil(const std::string& needle) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (output_.find(needle) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            drain(50);
+        }
+        return true;
+    }
+    void drain(int timeoutMs) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return;
+        char buffer[65536];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+    }
+    void type(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+
+private:
+    int master_ = -1;
+    std::string slaveName_;
+    std::string output_;
+};
+
+pid_t startProgram(const Terminal& terminal, const std::string& directory) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::setsid();
+    const int tty = ::open(terminal.slaveName().c_str(), O_RDWR);
+    if (tty < 0 || ::chdir(directory.c_str()) != 0) ::_exit(120);
+    ::ioctl(tty, TIOCSCTTY, 0);
+    ::dup2(tty, 0);
+    ::dup2(tty, 1);
+    ::dup2(tty, 2);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execl(HUEBENCH_BINARY, HUEBENCH_BINARY, static_cast<char*>(nullptr));
+    ::_exit(121);
+}
+
+// The program itself, killed 0-1 ms after OK. The file it loads holds the
+// same values as the one it saves, spelled differently, so every byte
+// tells which one is there.
+Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& random) {
+    const std::vector<int> values = {15, 7, 0, -1, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15, 0, 0, 7};
+    const std::string saved = linesOf(values), loaded = linesOf(values, "   ");
+    Tally tally;
+    for (int run = 0; run < 100; ++run) {
+        prepare(dir, path, loaded);
+        Terminal terminal;
+        if (!terminal.ok()) {
+            tally.faults.push_back("no pseudo-terminal");
+            break;
+        }
+        const pid_t pid = startProgram(terminal, dir.path());
+        if (!terminal.readUntil("OK")) {
+            tally.faults.push_back("the dialog never showed");
+            ::kill(pid, SIGKILL);
+            waitFor(pid);
+            break;
+        }
+        terminal.type("\r");
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+        const int sig = run % 2 ? SIGKILL : SIGTERM;
+        ::kill(pid, sig);
+        for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) terminal.drain(10);
+        check(dir, path, sig, loaded, saved, tally);
+    }
+    return tally;
+}
+
+TEST_P(KillDuringSave, TheProgramKilledAfterOkLeavesOldOrNew) {
+    const Tally tally = killTheProgramAfterOk(dir, GetParam(), random);
+    EXPECT_EQ(tally.faults, std::vector<std::string>{});
+    tally.print();
+}
+
+// Needs the program's SIGTERM handler to remove the pending temporary file.
+TEST(KillTheProgram, SigtermAfterOkLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    std::mt19937 random{std::random_device{}()};
+    const Tally tally = killTheProgramAfterOk(dir, Path::Rename, random);
+    EXPECT_EQ(tally.faults, std::vector<std::string>{});
+    EXPECT_EQ(tally.leftAfterSigterm, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KillDuringSave, ::testing::Values(Path::Rename, Path::InPlace),
+                         [](const ::testing::TestParamInfo<Path>& p) {
+                             return p.param == Path::Rename ? "Rename" : "InPlace";
+                         });
+
+}  // namespace

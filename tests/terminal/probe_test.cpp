@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "rt/terminal_probe.h"
+
+namespace {
+
+using rt::term::Capabilities;
+using rt::term::ColourMode;
+using rt::term::TerminalAnswers;
+using rt::term::TerminalEnvironment;
+
+// TERM with what its entry says: colours, RGB, bce.
+TerminalEnvironment env(const char* term, int colours, bool bce, std::vector<std::string> marks = {},
+                        const char* colorterm = "") {
+    TerminalEnvironment e;
+    e.term = term;
+    e.colorterm = colorterm;
+    e.marks = std::move(marks);
+    e.terminfoColours = colours == 0 ? -1 : colours;
+    e.terminfoBce = bce;
+    return e;
+}
+
+TerminalAnswers answers(std::vector<std::pair<rt::term::Query, std::string>> replies) {
+    TerminalAnswers a;
+    for (auto& [q, text] : replies) a.add({q, text});
+    return a;
+}
+
+using Q = rt::term::Query;
+const TerminalAnswers kXterm = answers({{Q::Position, "[25;5R"},
+                                        {Q::Position, "[25;5R"},
+                                        {Q::Version, "P>|XTerm(379)"},
+                                        {Q::Secondary, "[>41;379;0c"},
+                                        {Q::Mode, "[?2026;0$y"},
+                                        {Q::Setting, "P1$r0;38:2::1:2:3m"},
+                                        {Q::Primary, "[?64;1;2;6;9;15;16;17;18;21;22;28c"}});
+const TerminalAnswers kTmux = answers({{Q::Position, "[25;5R"},
+                                       {Q::Position, "[25;2R"},
+                                       {Q::Version, "P>|tmux 3.3a"},
+                                       {Q::Secondary, "[>84;0;0c"},
+                                       {Q::Primary, "[?1;2c"}});
+const TerminalAnswers kUrxvt = answers(
+    {{Q::Position, "[25;2R"}, {Q::Position, "[25;2R"}, {Q::Secondary, "[>85;95;0c"}, {Q::Primary, "[?1;2c"}});
+const TerminalAnswers kMlterm = answers({{Q::Position, "[25;5R"},
+                                         {Q::Position, "[25;2R"},
+                                         {Q::Secondary, "[>24;279;0c"},
+                                         {Q::Capability, "P1+r636f6c6f7273=323536"},
+                                         {Q::Setting, "P1$r38;5;16m"},
+                                         {Q::Primary, "[?63;1;2;3;4;7;29c"}});
+const TerminalAnswers kKitty = answers({{Q::Version, "P>|kitty(0.26.5)"},
+                                        {Q::Mode, "[?2026;2$y"},
+                                        {Q::Setting, "P1$r38:2:1:2:3m"},
+                                        {Q::Primary, "[?62;c"}});
+const TerminalAnswers kVte = answers({{Q::Secondary, "[>65;7600;1c"}, {Q::Setting, "P0$r"}, {Q::Primary, "[?65;1;9c"}});
+const TerminalAnswers kLinux = answers({{Q::Position, "[25;2R"}, {Q::Position, "[25;2R"}, {Q::Primary, "[?6c"}});
+const TerminalAnswers kSilent;
+
+TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
+    struct Row {
+        const char* name;
+        TerminalEnvironment environment;
+        TerminalAnswers answers;
+        Capabilities caps;  // colour, repeat, sync, repeat any, bce, block
+    };
+    const Row rows[] = {
+        {"xterm, TERM=xterm", env("xterm", 8, true, {"XTERM_VERSION"}), kXterm,
+         {ColourMode::TrueColour, true, false, true, true}},
+        {"xterm, TERM=xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kXterm,
+         {ColourMode::TrueColour, true, false, true, true}},
+        {"tmux in xterm", env("tmux-256color", 256, false, {"XTERM_VERSION"}), kTmux,
+         {ColourMode::Palette256, true, false, false, true}},
+        {"urxvt", env("rxvt-unicode-256color", 256, true), kUrxvt, {ColourMode::Palette256, false, false, false, true}},
+        {"mlterm, its entry says 8", env("mlterm", 8, true, {"MLTERM"}), kMlterm,
+         {ColourMode::Palette256, true, false, false, true}},
+        {"kitty", env("xterm-kitty", 256, true, {"KITTY_WINDOW_ID"}), kKitty,
+         {ColourMode::TrueColour, false, true, false, true}},
+        {"VTE, refusing DECRQSS", env("xterm-256color", 256, true, {"VTE_VERSION"}), kVte,
+         {ColourMode::TrueColour, false, false, false, true}},
+        {"the Linux console", env("linux", 8, true), kLinux, {ColourMode::Ansi16, false, false, false, true, true}},
+        // An inherited mark does not count where an answer names another terminal.
+        {"kitty started from xterm", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kKitty,
+         {ColourMode::TrueColour, false, true, false, true}},
+        {"urxvt started from xterm, 16-colour TERM", env("rxvt", 8, true, {"XTERM_VERSION"}), kUrxvt,
+         {ColourMode::Ansi16, false, false, false, true}},
+        {"mlterm answering a palette colour under COLORTERM=truecolor",
+         env("mlterm", 8, true, {}, "truecolor"), kMlterm, {ColourMode::Palette256, true, false, false, true}},
+        // Silent: what TERM, COLORTERM and the entry say, and no repeat.
+        {"silent xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kSilent,
+         {ColourMode::Palette256, false, true, false, true}},
+        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {ColourMode::Ansi16, false, true}},
+        {"silent, a direct-colour entry", env("xterm-direct", 1 << 24, true), kSilent,
+         {ColourMode::TrueColour, false, true, false, true}},
+        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {ColourMode::Ansi16, false, true}},
+    };
+    for (const Row& r : rows) {
+        const Capabilities got = rt::term::decideCapabilities(r.environment, r.answers);
+        EXPECT_EQ(static_cast<int>(got.colour), static_cast<int>(r.caps.colour)) << r.name;
+        EXPECT_EQ(got.repeat, r.caps.repeat) << r.name;
+        EXPECT_EQ(got.repeatAny, r.caps.repeatAny) << r.name;
+        EXPECT_EQ(got.syncOutput, r.caps.syncOutput) << r.name;
+        EXPECT_EQ(got.eraseInBackground, r.caps.eraseInBackground) << r.name;
+        EXPECT_EQ(got.brightBackgroundAsBlock, r.caps.brightBackgroundAsBlock) << r.name;
+    }
+}
+
+TEST(Probe, ShowsRepliesReadably) {
+    EXPECT_EQ(rt::term::printableReply(Q::Version, "P>|tmux 3.3a"), "\\eP>|tmux 3.3a\\e\\\\");
+    EXPECT_EQ(rt::term::printableReply(Q::Primary, "[?1;2c"), "\\e[?1;2c");
+    EXPECT_EQ(rt::term::printableReply(Q::Setting, "P1$r\x07m"), "\\eP1$r\\x07m\\e\\\\");
+}
+
+}  // namespace
+
+namespace {
+
+// Terminals write the test colour back in several forms; only the colour
+// itself counts, and a reply without it takes direct colour back.
+TEST(Probe, ReadsTheDirectColourReplyInEveryForm) {
+    struct Row {
+        const char* reply;
+        ColourMode colour;
+    };
+    const Row rows[] = {
+        {"P1$r0;38:2::1:2:3m", ColourMode::TrueColour},  // with the empty colour space
+        {"P1$r38:2:1:2:3m", ColourMode::TrueColour},     // without it
+        {"P1$r38:2:0:1:2:3m", ColourMode::TrueColour},   // with a colour space given
+        {"P1$r0;38;2;1;2;3m", ColourMode::TrueColour},   // semicolons
+        {"P1$r38;5;16m", ColourMode::Palette256},        // mapped to the palette
+        {"P1$r0m", ColourMode::Palette256},              // dropped: not even COLORTERM's word holds
+        {"P1$r38:2::9:9:9m", ColourMode::Palette256},    // another colour
+        {"P0$r", ColourMode::TrueColour},                // refused: COLORTERM stands
+    };
+    for (const Row& r : rows) {
+        const TerminalAnswers a = answers({{Q::Setting, r.reply}, {Q::Primary, "[?62c"}});
+        EXPECT_EQ(static_cast<int>(rt::term::decideCapabilities(env("xterm", 8, true, {}, "truecolor"), a).colour),
+                  static_cast<int>(r.colour))
+            << r.reply;
+    }
+    const TerminalAnswers kittyForm = answers({{Q::Setting, "P1$r38:2:1:2:3m"}});
+    EXPECT_EQ(rt::term::decideCapabilities(env("xterm", 8, true), kittyForm).colour, ColourMode::TrueColour)
+        << "a 16-colour TERM does not hold a proven terminal back";
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Every way the process can end gives the tty back as it found it, and a
+// signal that ends it is the signal the process dies of.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "../../runtime/src/pending_temp_file.h"
+#include "../../runtime/src/terminal/tty_guard.h"
+#include "pty.h"
+#include "rt/terminal.h"
+#include "support/scratch_dir.h"
+#include "support/vt_model.h"
+
+namespace {
+
+using namespace rt;
+using rt::term::Capabilities;
+using rt::term::ColourMode;
+using rt::term::Terminal;
+using testing_support::Child;
+using testing_support::Pty;
+using testing_support::ScratchDir;
+using testing_support::VtModel;
+
+const Capabilities kCaps{ColourMode::Ansi16, false, true};
+const std::string kLeftAltScreen = "\x1b[?1049l";
+const std::string kDa1Request = "\x1b[c";
+const std::string kDa1Answer = "\x1b[?62;22c";
+
+// Every signal that ends the process by default and can be caught.
+const int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                              SIGXCPU, SIGXFSZ, SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGSTKFLT};
+const int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+TextScreen sampleFrame() {
+    TextScreen s(kScreenColumns, 25);
+    s.fill(0, 0, 25, kScreenColumns, 176, makeAttr(7, 1));
+    s.putText(3, 10, "Huebench", makeAttr(15, 0));
+    return s;
+}
+
+void expectAllModesRestored(const std::string& output) {
+    VtModel vt(25, 80);
+    vt.feed(output);
+    for (int mode : {1049, 1000, 1002, 1006, 2004, 2026}) EXPECT_FALSE(vt.privateMode(mode)) << mode;
+    EXPECT_TRUE(vt.cursorVisible());
+}
+
+// The child starts from the defaults, whatever the test runner inherited,
+// and leaves no core files behind.
+void startFromDefaults() {
+    for (int sig : kEndingSignals) signal(sig, SIG_DFL);
+    for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+}
+
+[[noreturn]] void waitForever(Terminal& t) {
+    for (;;) t.waitEvent();
+}
+
+// The pending Ctrl+C ending: the key arrives as input and the program
+// raises SIGINT itself.
+[[noreturn]] void raiseSigintOnCtrlC(Terminal& t) {
+    for (;;) {
+        auto ev = t.waitEvent();
+        const auto* k = ev ? std::get_if<KeyEvent>(&*ev) : nullptr;
+        if (k && k->code == keyA + 2 && k->shift == shiftCtrl) raise(SIGINT);
+    }
+}
+
+void touchUnmappedPage(Terminal&) {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile char*>(page) = 1;
+}
+
+struct WayOut {
+    std::string name;
+    void (*act)(Terminal&);  // returning ends the Terminal's life in order
+    int send = 0;            // the signal the test sends, if any
+    std::string typed;       // what the test types, if anything
+    int diesOf = 0;          // the signal the process must die of, or 0 ...
+    int exitStatus = 0;      // ... and then its exit status
+};
+
+std::vector<WayOut> waysOut() {
+    std::vector<WayOut> ways = {
+        {"orderly end", [](Terminal&) {}, 0, "", 0, 5},
+        {"exit without unwinding", [](Terminal&) { std::exit(3); }, 0, "", 0, 3},
+        {"uncaught exception", [](Terminal&) { std::thread([] { throw std::runtime_error("uncaught"); }).join(); }, 0,
+         "", SIGABRT, 0},
+        {"abort", [](Terminal&) { std::abort(); }, 0, "", SIGABRT, 0},
+        {"Ctrl+C", raiseSigintOnCtrlC, 0, "\x03", SIGINT, 0},
+        {"a real fault", touchUnmappedPage, 0, "", SIGSEGV, 0},
+    };
+    for (int sig : kEndingSignals) ways.push_back({strsignal(sig), waitForever, sig, "", sig, 0});
+    for (int sig : kCrashSignals) ways.push_back({std::string("sent ") + strsignal(sig), waitForever, sig, "", sig, 0});
+    return ways;
+}
+
+TEST(WaysOut, EachRestoresTheTtyAndEndsAsACallerExpects) {
+    for (const WayOut& way : waysOut()) {
+        SCOPED_TRACE(way.name);
+        Pty pty(25, 80);
+        pty.answerDa1();
+        ScratchDir dir;
+        const std::string tempFile = dir / ".SETTINGS.tmp";
+        dir.write(".SETTINGS.tmp", "half a save");
+        const termios before = pty.modes();
+        Child child([&](Child& self) {
+            startFromDefaults();
+            {
+                Terminal t(pty.slave(), pty.slave(), kCaps);
+                rt::term::guard::setAnswersDa1(true);
+                t.present(sampleFrame(), CursorState{});
+                rt::pending::setPendingTempFile(tempFile.c_str());
+                self.notify('r');
+                way.act(t);
+            }
+            _exit(5);
+        });
+        ASSERT_EQ(child.awaitNote(), 'r');
+        pty.readUntilContains("Huebench");
+        if (way.send) kill(child.pid(), way.send);
+        if (!way.typed.empty()) pty.type(way.typed);
+
+        const int status = child.wait(pty);
+        ASSERT_NE(status, -1) << "the child did not end";
+        if (way.diesOf) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(WTERMSIG(status), way.diesOf);
+            EXPECT_FALSE(std::filesystem::exists(tempFile)) << "the save's temporary file is left behind";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), way.exitStatus);
+        }
+        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+        expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
+    }
+}
+
+// What whoever started us set up stays theirs: nohup's ignored SIGHUP, a
+// profiler's handler, a crash reporter that still gets the crash.
+TEST(WaysOut, SignalsIgnoredOrHandledBeforeKeepTheirHandling) {
+    Pty pty(25, 80);
+    const termios before = pty.modes();
+    static Child* self = nullptr;
+    Child child([&](Child& c) {
+        startFromDefaults();
+        self = &c;
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGUSR1, [](int) { self->notify('u'); });
+        signal(SIGSEGV, [](int) { _exit(7); });
+        Terminal t(pty.slave(), pty.slave(), kCaps);
+        struct sigaction hup {};
+        sigaction(SIGHUP, nullptr, &hup);
+        c.notify(hup.sa_handler == SIG_IGN ? 'r' : 'x');
+        waitForever(t);
+    });
+    ASSERT_EQ(child.awaitNote(), 'r') << "SIGHUP is no longer ignored";
+    kill(child.pid(), SIGHUP);
+    kill(child.pid(), SIGUSR1);
+    EXPECT_EQ(child.awaitNote(), 'u') << "SIGUSR1 no longer reaches its handler";
+    kill(child.pid(), SIGSEGV);
+    const int status = child.wait(pty);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "the crash did not reach the handler that was there before";
+    EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+    expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
+}
+
+// A signal character typed as the tty is restored flushes whatever the
+// terminal has not read yet, so the reset ends with a DA1 request and the
+// modes go back only once the terminal has answered it (or 300 ms passed).
+TEST(WaysOut, TheResetWaitsUntilTheTerminalHasReadIt) {
+    struct Case {
+        const char* name;
+        bool answeredAtStart;
+        bool answersNow;
+    };
+    for (const Case& c : {Case{"answers", true, true}, Case{"never answers", true, false},
+                          Case{"did not answer at start-up", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Pty pty(25, 80);
+        const termios before = pty.modes();
+        Child child([&](Child& self) {
+            startFromDefaults();
+            Terminal t(pty.slave(), pty.slave(), kCaps);
+            rt::term::guard::setAnswersDa1(c.answeredAtStart);
+            t.present(sampleFrame(), CursorState{});
+            self.notify('r');
+            waitForever(t);
+        });
+        ASSERT_EQ(child.awaitNote(), 'r');
+        pty.readUntilContains("Huebench");
+        kill(child.pid(), SIGTERM);
+        const auto sent = std::chrono::steady_clock::now();
+        const std::string out = pty.readUntilContains(c.answeredAtStart ? kDa1Request : kLeftAltScreen);
+        const size_t reset = out.rfind(kLeftAltScreen);
+        ASSERT_NE(reset, std::string::npos);
+        if (c.answeredAtStart) {
+            EXPECT_EQ(out.substr(reset + kLeftAltScreen.size()), kDa1Request) << "the request ends the reset";
+            int status = 0;
+            EXPECT_EQ(waitpid(child.pid(), &status, WNOHANG), 0) << "ended without waiting for the answer";
+            EXPECT_TRUE(testing_support::isRaw(pty.modes())) << "modes back before the answer";
+        } else {
+            EXPECT_EQ(out.find(kDa1Request), std::string::npos);
+        }
+        // Keys typed meanwhile are read past; Ctrl+C is still a plain byte.
+        if (c.answersNow) pty.type("\x03\x1b[<0;5;3Mx" + kDa1Answer);
+
+        const int status = child.wait(pty);
+        const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent);
+        std::cout << "[ measured ] " << c.name << ": ended " << took.count() << " ms after SIGTERM\n";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
+        expectAllModesRestored(out);
+    }
+}
+
+}  // namespace

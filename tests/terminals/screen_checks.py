@@ -1,0 +1,162 @@
+"""What the dialog should look like in pixels, given the colour mode the
+program reports and the colours the terminal itself answers."""
+from collections import Counter
+
+# The sixteen colours of the text screen, and the order ANSI numbers them in.
+CGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+CGA_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+LIGHT_GREY, BLACK, BLUE = 7, 0, 1
+
+# The 80x25 layout of the dialog as it starts.
+INTERIOR_ROW, INTERIOR_COLS = 5, (11, 69)        # blank grey from column 11 up to the frame at 69
+INTERIOR_LAST_ROW = 19                            # column 11 is blank from row 5 to here
+SWATCH_COL = 38                                   # swatch k: 2x2 cells at column 38 + 2 (k % 8)
+FORE_SWATCH_ROW, BACK_SWATCH_ROW = 7, 13          # and row base + 2 (k // 8)
+CANCEL_CELL = (10, 61)
+
+
+def desktop_cells():
+    """Cells of the desktop that neither the dialog nor its shadow covers."""
+    cells = [(r, c) for r in list(range(4)) + list(range(22, 25)) for c in range(80)]
+    cells += [(r, c) for r in range(4, 22) for c in list(range(10)) + list(range(72, 80))]
+    return cells
+
+
+def swatch_cell(k, base_row):
+    return base_row + 2 * (k // 8), SWATCH_COL + 2 * (k % 8)
+
+
+# The standard 256-colour table above the sixteen.
+def _xterm256(index):
+    if index >= 232:
+        v = 8 + 10 * (index - 232)
+        return v, v, v
+    levels = (0, 95, 135, 175, 215, 255)
+    i = index - 16
+    return levels[i // 36], levels[i // 6 % 6], levels[i % 6]
+
+
+def nearest256(rgb):
+    def dist(c):
+        return sum((a - b) ** 2 for a, b in zip(c, rgb))
+    # Ties go to the cube, the way the program breaks them.
+    return min(range(16, 256), key=lambda i: (dist(_xterm256(i)), i >= 232, i))
+
+
+def expected_colour(k, mode, palette, default16):
+    """The pixel colour of text-screen colour k on this terminal."""
+    if mode == "truecolor":
+        return CGA[k]
+    if mode == "256":
+        index = nearest256(CGA[k])
+        return palette.get(index, _xterm256(index))
+    index = CGA_TO_ANSI[k & 7] + (k & 8)
+    if index in palette:
+        return palette[index]
+    if default16 is None:
+        raise AssertionError(f"the terminal did not say what its colour {index} is")
+    return default16[index]
+
+
+def parse_palette(text):
+    palette = {}
+    for line in (text or "").splitlines():
+        parts = line.split()
+        if len(parts) == 4:
+            palette[int(parts[0])] = tuple(int(p) for p in parts[1:])
+    return palette
+
+
+def close(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def mean(pixels):
+    n = len(pixels)
+    return tuple(sum(p[i] for p in pixels) / n for i in range(3))
+
+
+class Grid:
+    """Where the cells are in a screenshot, found from the dialog's grey."""
+
+    def __init__(self, image, grey, tolerance):
+        self.image = image
+        best = (0, 0, 0)  # run length, x, y
+        for y in range(0, image.height, 2):
+            run, start = 0, 0
+            for x in range(image.width):
+                if close(image.pixel(x, y), grey, tolerance):
+                    if run == 0:
+                        start = x
+                    run += 1
+                    if run > best[0]:
+                        best = (run, start, y)
+                else:
+                    run = 0
+        run, left, y = best
+        cols = INTERIOR_COLS[1] - INTERIOR_COLS[0]
+        self.cw = run / cols
+        if self.cw < 4:
+            raise AssertionError(f"no dialog grey {grey} (±{tolerance}) on the screen; "
+                                 f"most common colours: {common_colours(image)}")
+        x = int(left + self.cw * 0.3)
+        top = bottom = y
+        while top > 0 and close(image.pixel(x, top - 1), grey, tolerance):
+            top -= 1
+        while bottom + 1 < image.height and close(image.pixel(x, bottom + 1), grey, tolerance):
+            bottom += 1
+        self.ch = (bottom + 1 - top) / (INTERIOR_LAST_ROW + 1 - INTERIOR_ROW)
+        self.x0 = left - INTERIOR_COLS[0] * self.cw
+        self.y0 = top - INTERIOR_ROW * self.ch
+        if not (self.ch > self.cw and self.ch < 4 * self.cw and self.x0 > -self.cw and self.y0 > -self.ch):
+            raise AssertionError(f"the dialog's grey does not make an 80x25 grid "
+                                 f"(cell {self.cw:.1f}x{self.ch:.1f} at {self.x0:.0f},{self.y0:.0f})")
+
+    def centre(self, row, col):
+        return self.x0 + (col + 0.5) * self.cw, self.y0 + (row + 0.5) * self.ch
+
+    def cell(self, row, col, rows=1, cols=1, inset=1):
+        x0 = self.x0 + col * self.cw + inset
+        y0 = self.y0 + row * self.ch + inset
+        return self.image.region(round(x0), round(y0), round(x0 + cols * self.cw - 2 * inset),
+                                 round(y0 + rows * self.ch - 2 * inset))
+
+
+def common_colours(image, n=5):
+    counts = Counter(image.pixel(x, y) for y in range(0, image.height, 7) for x in range(0, image.width, 7))
+    return [c for c, _ in counts.most_common(n)]
+
+
+def dominant(pixels):
+    return Counter(pixels).most_common(1)[0][0]
+
+
+def check_swatches(grid, base_row, colours, tolerance, problems, name):
+    for k in range(16):
+        row, col = swatch_cell(k, base_row)
+        got = dominant(grid.cell(row, col, 2, 2))
+        if not close(got, colours[k], tolerance):
+            problems.append(f"{name} swatch {k} shows {got}, expected {colours[k]}")
+
+
+def shade_cells(grid, fore, back, tolerance):
+    """Per desktop cell: the share of its pixels lit at least halfway from the
+    back towards the fore colour of the shade, the share in the back colour,
+    and the cell's mean colour."""
+    out = []
+    for r, c in desktop_cells():
+        pixels = grid.cell(r, c, inset=0)
+        n = len(pixels)
+        out.append((sum(coverage(p, fore, back) >= 0.5 for p in pixels) / n,
+                    sum(close(p, back, tolerance) for p in pixels) / n, mean(pixels)))
+    return out
+
+
+def coverage(colour, fore, back):
+    """Where a colour lies from back (0) to fore (1): for a cell's mean, how
+    much of the cell the fore colour covers."""
+    num = sum((m - b) * (f - b) for m, f, b in zip(colour, fore, back))
+    den = sum((f - b) ** 2 for f, b in zip(fore, back))
+    return num / den if den else 0
