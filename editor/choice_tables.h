@@ -3,10 +3,14 @@
 
 #include <cstdint>
 
+#include "rt/appearance.h"
+#include "rt/cp437.h"
+
 namespace editor {
 
-// ElementIndex of the entry whose colours are the dialog's own.
-inline constexpr int16_t kDialogBoxElement = 18;
+// ElementIndex of the entry whose colours are the dialog's own: the first
+// index past the appearance table.
+inline constexpr int16_t kDialogBoxElement = rt::AppearanceTable::kEntries;
 
 struct ElementEntry {
     const char* text;
@@ -37,11 +41,11 @@ struct WallpaperEntry {
 };
 
 inline constexpr WallpaperEntry kWallpapers[] = {
-    {"Default", 176, 0},
-    {"Shading 1", 177, 0},
-    {"Shading 2", 178, 0},
-    {"Faces", 2, 0},
-    {"Dots", 254, 0},
+    {"Default", rt::cp437::kLightShade, 0},
+    {"Shading 1", rt::cp437::kMediumShade, 0},
+    {"Shading 2", rt::cp437::kDarkShade, 0},
+    {"Faces", rt::cp437::kFace, 0},
+    {"Dots", rt::cp437::kSmallSquare, 0},
     {"Logo", 0, 1},
     {"Bricks", 0, 2},
     {"Window", 0, 3},

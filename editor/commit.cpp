@@ -11,10 +11,6 @@ namespace {
 constexpr char kTitle[] = "Huebench";
 constexpr char kSaveFailed[] = "Error writing to HUEBENCH.INI file. Cannot save current settings.";
 constexpr char kSaveQuestion[] = "Save current settings in HUEBENCH.INI file?";
-constexpr int16_t kStyleOk = 0;
-constexpr int16_t kStyleYesNoCancel = 3;
-constexpr int16_t kAnswerCancel = 2;
-constexpr int16_t kAnswerYes = 6;
 }  // namespace
 
 // The edits count as saved only once the file has been committed; a save
@@ -25,7 +21,7 @@ void Huebench::cmdOK_Click() {
     try {
         writer.open();
         const rt::AppearanceTable& appearance = rt::ScreenAppearance();
-        for (int16_t i = 0; i < 18; ++i) writer.write(appearance.read(i));
+        for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) writer.write(appearance.read(i));
         writer.write(cboWallpaper.selectedIndex());
         writer.write(DialogForeColor);
         writer.write(DialogBackColor);
@@ -33,7 +29,7 @@ void Huebench::cmdOK_Click() {
         SettingsChanged = 0;
     } catch (const rt::RuntimeError&) {
         writer.abandon();
-        rt::MessageBox(kSaveFailed, kStyleOk, kTitle);
+        rt::MessageBox(kSaveFailed, rt::buttonsOk, kTitle);
     }
     rt::UnloadForm(frmHuebench);
 }
@@ -42,8 +38,8 @@ void Huebench::cmdCancel_Click() {
     Restoring = -1;
     frmHuebench.setVisible(false);
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
-    for (int16_t i = 0; i < 18; ++i) appearance.write(i, SchemeSnapshot[1][i]);
-    cboWallpaper.setSelectedIndex(SchemeSnapshot[1][18]);
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, SchemeSnapshot[1][i]);
+    cboWallpaper.setSelectedIndex(SchemeSnapshot[1][kWallpaperColumn]);
     SettingsChanged = 0;
     Restoring = 0;
     rt::UnloadForm(frmHuebench);
@@ -52,7 +48,7 @@ void Huebench::cmdCancel_Click() {
 void Huebench::cmdDefault_Click() {
     SettingsChanged = -1;
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
-    for (int16_t i = 0; i < 18; ++i) appearance.write(i, SchemeSnapshot[0][i]);
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, SchemeSnapshot[0][i]);
     DialogForeColor = 0;
     DialogBackColor = 7;
     lblSample.setForeColor(DialogForeColor);
@@ -68,9 +64,9 @@ void Huebench::cmdDefault_Click() {
 // since this unload is already under way.
 void Huebench::Form_Unload(int16_t& Cancel) {
     if (!SettingsChanged) return;
-    const int16_t answer = rt::MessageBox(kSaveQuestion, kStyleYesNoCancel, kTitle);
-    if (answer == kAnswerCancel) Cancel = -1;
-    else if (answer == kAnswerYes) cmdOK_Click();
+    const int16_t answer = rt::MessageBox(kSaveQuestion, rt::buttonsYesNoCancel, kTitle);
+    if (answer == rt::answerCancel) Cancel = -1;
+    else if (answer == rt::answerYes) cmdOK_Click();
     else cmdCancel_Click();
 }
 

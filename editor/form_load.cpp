@@ -33,14 +33,14 @@ void Huebench::Form_Load() {
 void Huebench::loadSettingsFile() {
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
     Restoring = -1;
-    for (int16_t i = 0; i < 18; ++i) SchemeSnapshot[0][i] = appearance.read(i);
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) SchemeSnapshot[0][i] = appearance.read(i);
     for (const WallpaperEntry& w : kWallpapers) cboWallpaper.AddEntry(w.text);
 
     // Each value takes effect before the next is read; the reader closes
     // the file however this ends.
     SettingsReader reader(*files);
     reader.open();
-    for (int16_t i = 0; i < 18; ++i) appearance.write(i, reader.next());
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, reader.next());
     cboWallpaper.setSelectedIndex(reader.next());
     DialogForeColor = reader.next();
     DialogBackColor = reader.next();
@@ -55,7 +55,7 @@ void Huebench::loadSettingsFile() {
 // colours, which are the default dialog colours.
 void Huebench::loadFallBack() {
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
-    for (int16_t i = 0; i < 18; ++i) appearance.write(i, SchemeSnapshot[0][i]);
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, SchemeSnapshot[0][i]);
     cboWallpaper.setSelectedIndex(0);
     DialogForeColor = 0;
     DialogBackColor = 7;
@@ -63,8 +63,8 @@ void Huebench::loadFallBack() {
 
 void Huebench::finishLoad() {
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
-    for (int16_t i = 0; i < 18; ++i) SchemeSnapshot[1][i] = appearance.read(i);
-    SchemeSnapshot[1][18] = cboWallpaper.selectedIndex();
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) SchemeSnapshot[1][i] = appearance.read(i);
+    SchemeSnapshot[1][kWallpaperColumn] = cboWallpaper.selectedIndex();
 
     chkThreeD.setValue(static_cast<int16_t>(-appearance.read(rt::ThreeD)));
     chkShadow.setValue(static_cast<int16_t>(-appearance.read(rt::WindowShadow)));

@@ -3,9 +3,9 @@
 namespace editor {
 
 namespace {
-std::array<rt::PictureBox*, 16> swatchArray(rt::Form& form, const char* name) {
-    std::array<rt::PictureBox*, 16> a{};
-    for (int16_t k = 0; k < 16; ++k) a[static_cast<size_t>(k)] = &form.control<rt::PictureBox>(name, k);
+SwatchArray swatchArray(rt::Form& form, const char* name) {
+    SwatchArray a{};
+    for (int16_t k = 0; k < kSwatchCount; ++k) a[static_cast<size_t>(k)] = &form.control<rt::PictureBox>(name, k);
     return a;
 }
 }  // namespace

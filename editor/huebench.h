@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "editor/swatch_grid.h"
+#include "rt/appearance.h"
 #include "rt/controls.h"
 #include "rt/files.h"
 #include "rt/form.h"
 
 namespace editor {
+
+using SwatchArray = std::array<rt::PictureBox*, kSwatchCount>;
 
 class Huebench {
 public:
@@ -37,8 +41,11 @@ public:
     // The one step that gives the dialog its own colours.
     void ApplyDialogColors();
 
+    // SchemeSnapshot's column past the appearance entries: the wallpaper choice.
+    static constexpr int kWallpaperColumn = rt::AppearanceTable::kEntries;
+
     // Module state; all of it is zero when the program starts.
-    int16_t SchemeSnapshot[2][19] = {};
+    int16_t SchemeSnapshot[2][kWallpaperColumn + 1] = {};
     int16_t SettingsChanged = 0;
     int16_t Restoring = 0;
     int16_t DialogForeColor = 0;
@@ -53,9 +60,9 @@ public:
     rt::ListBox& lstColorElement;
     rt::Label& lblSample;
     rt::Frame& fraFC;
-    std::array<rt::PictureBox*, 16> picFColor;
+    SwatchArray picFColor;
     rt::Frame& fraBC;
-    std::array<rt::PictureBox*, 16> picBColor;
+    SwatchArray picBColor;
     rt::CommandButton& cmdOK;
     rt::CommandButton& cmdCancel;
     rt::CommandButton& cmdDefault;

@@ -1,7 +1,10 @@
 // The two swatch arrays: a click or an arrow key chooses a colour for the
 // selected element, writes it at once, and moves the mark.
+#include <string_view>
+
 #include "editor/choice_tables.h"
 #include "editor/huebench.h"
+#include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/input.h"
 #include "rt/program.h"
@@ -9,11 +12,9 @@
 namespace editor {
 
 namespace {
-constexpr int16_t kSwatchCount = 16;
-constexpr int16_t kSwatchesPerRow = 8;
-// The corners of a 2 x 2 swatch, in code page 437.
-constexpr char kMarkTop[] = "\xDA\xBF";
-constexpr char kMarkBottom[] = "\xC0\xD9";
+// The corners of a 2 x 2 swatch.
+constexpr std::string_view kMarkTop = rt::cp437::kText<rt::cp437::kTopLeft, rt::cp437::kTopRight>;
+constexpr std::string_view kMarkBottom = rt::cp437::kText<rt::cp437::kBottomLeft, rt::cp437::kBottomRight>;
 }  // namespace
 
 rt::PictureBox& Huebench::swatch(Layer layer, int16_t number) {

@@ -1,5 +1,7 @@
 #include "shell/form_design.h"
 
+#include "editor/swatch_grid.h"
+
 namespace shell {
 
 namespace {
@@ -39,9 +41,11 @@ constexpr ControlRow kControls[] = {
     {ControlKind::CheckBox,      "chkShadow",       "",        14, 1,   1, 17, "Window &Shadow",       38, true,  Align::Left,   false, false},
 };
 
-constexpr int kSwatches = 16;
+using editor::kSwatchCount;
+using editor::kSwatchesPerRow;
+
 // The colour a swatch's mark is drawn in: white on the dark swatches.
-constexpr int16_t kSwatchForeColor[kSwatches] = {15, 15, 0, 0, 0, 0, 15, 0, 15, 0, 0, 0, 0, 0, 0, 0};
+constexpr int16_t kSwatchForeColor[kSwatchCount] = {15, 15, 0, 0, 0, 0, 15, 0, 15, 0, 0, 0, 0, 0, 0, 0};
 
 rt::ControlDesign fromRow(const ControlRow& r) {
     rt::ControlDesign d;
@@ -64,11 +68,11 @@ rt::ControlDesign fromRow(const ControlRow& r) {
 // Element k of a swatch array stands at top 2*(k div 8), left 2*(k mod 8),
 // has back colour k and takes tab positions from the row's onwards.
 void addSwatchArray(std::vector<rt::ControlDesign>& out, const ControlRow& row) {
-    for (int k = 0; k < kSwatches; ++k) {
+    for (int k = 0; k < kSwatchCount; ++k) {
         rt::ControlDesign d = fromRow(row);
         d.index = static_cast<int16_t>(k);
-        d.top = 2 * (k / 8);
-        d.left = 2 * (k % 8);
+        d.top = 2 * (k / kSwatchesPerRow);
+        d.left = 2 * (k % kSwatchesPerRow);
         d.backColor = static_cast<int16_t>(k);
         d.foreColor = kSwatchForeColor[k];
         d.tabIndex = row.tabIndex + k;
@@ -86,7 +90,7 @@ rt::FormDesign build() {
     f.width = 60;
     f.backColor = 7;
     f.foreColor = 0;
-    f.borderStyle = 5;
+    f.borderStyle = rt::BorderStyle::Fixed;
     f.controlBox = true;
     f.minButton = true;
     f.maxButton = false;

@@ -3,20 +3,22 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "rt/cp437.h"
+
 namespace wallpaper {
 
 namespace {
 
-// CP437 line and block characters.
-constexpr std::string_view TopLeft = "\xDA";
-constexpr std::string_view TopRight = "\xBF";
-constexpr std::string_view BottomLeft = "\xC0";
-constexpr std::string_view BottomRight = "\xD9";
-constexpr std::string_view Horizontal = "\xC4";
-constexpr std::string_view Vertical = "\xB3";
-constexpr std::string_view StubDown = "\xC2";
-constexpr std::string_view StubUp = "\xC1";
-constexpr std::string_view Block = "\xDB";
+using rt::cp437::kText;
+constexpr std::string_view TopLeft = kText<rt::cp437::kTopLeft>;
+constexpr std::string_view TopRight = kText<rt::cp437::kTopRight>;
+constexpr std::string_view BottomLeft = kText<rt::cp437::kBottomLeft>;
+constexpr std::string_view BottomRight = kText<rt::cp437::kBottomRight>;
+constexpr std::string_view Horizontal = kText<rt::cp437::kHorizontal>;
+constexpr std::string_view Vertical = kText<rt::cp437::kVertical>;
+constexpr std::string_view StubDown = kText<rt::cp437::kTeeDown>;
+constexpr std::string_view StubUp = kText<rt::cp437::kTeeUp>;
+constexpr std::string_view Block = kText<rt::cp437::kFullBlock>;
 constexpr std::string_view Space = " ";
 
 std::string repeat(int n, std::string_view piece) {

@@ -1,5 +1,6 @@
 #include "rt/appearance.h"
 
+#include "colour_check.h"
 #include "rt/error.h"
 
 namespace rt {
@@ -43,7 +44,7 @@ void AppearanceTable::write(int16_t index, int16_t value) {
         redraw();
         return;
     }
-    if (unsignedValue > 15) raiseError(errInvalidPropertyValue);
+    checkColour(value);
     if (bytes_[i] == static_cast<uint8_t>(value)) return;
     bytes_[i] = static_cast<uint8_t>(value);
     deriveMenuColours();

@@ -94,30 +94,4 @@ uint8_t fromUnicode(char32_t cp) {
     return '?';
 }
 
-std::string fromUtf8(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        size_t n;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-            n = 2;
-        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
-                 (static_cast<unsigned char>(s[i + 2]) & 0x3F);
-            n = 3;
-        } else {
-            cp = U'?';
-            n = 1;
-        }
-        out.push_back(static_cast<char>(cp < 0x80 ? static_cast<uint8_t>(cp) : fromUnicode(cp)));
-        i += n;
-    }
-    return out;
-}
-
 }  // namespace rt::cp437

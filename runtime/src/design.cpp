@@ -36,7 +36,7 @@ std::unique_ptr<Control> makeControl(const ControlDesign& d) {
 std::unique_ptr<Form> createForm(const FormDesign& design) {
     auto form = std::make_unique<Form>(design.name);
     form->caption = design.caption;
-    form->borderStyle = design.borderStyle;
+    form->borderStyle = static_cast<int>(design.borderStyle);
     form->controlBox = design.controlBox;
     form->minButton = design.minButton;
     form->maxButton = design.maxButton;

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "rt/border_style.h"
 #include "rt/error.h"
+#include "rt/message_box.h"
 #include "rt/runtime.h"
 
 namespace rt {
@@ -22,16 +24,17 @@ struct ButtonSet {
 };
 
 const ButtonSet& buttonSet(int16_t style) {
+    // In the order of the button sets of MessageBoxStyle.
     static const ButtonSet sets[] = {
-        {{{"OK", 1}}, 0},
-        {{{"OK", 1}, {"Cancel", 2}}, 1},
-        {{{"&Abort", 3}, {"&Retry", 4}, {"&Ignore", 5}}, -1},
-        {{{"&Yes", 6}, {"&No", 7}, {"Cancel", 2}}, 2},
-        {{{"&Yes", 6}, {"&No", 7}}, -1},
-        {{{"&Retry", 4}, {"Cancel", 2}}, 1},
+        {{{"OK", answerOk}}, 0},
+        {{{"OK", answerOk}, {"Cancel", answerCancel}}, 1},
+        {{{"&Abort", answerAbort}, {"&Retry", answerRetry}, {"&Ignore", answerIgnore}}, -1},
+        {{{"&Yes", answerYes}, {"&No", answerNo}, {"Cancel", answerCancel}}, 2},
+        {{{"&Yes", answerYes}, {"&No", answerNo}}, -1},
+        {{{"&Retry", answerRetry}, {"Cancel", answerCancel}}, 1},
     };
-    int set = style & 7;
-    if (set > 5) set = 0;
+    int set = style & buttonSetBits;
+    if (set > buttonsRetryCancel) set = buttonsOk;
     return sets[set];
 }
 
@@ -94,7 +97,7 @@ public:
 int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::string& title) {
     const ButtonSet& set = buttonSet(style);
     const int count = static_cast<int>(set.buttons.size());
-    int defaultIndex = (style >> 8) & 3;
+    int defaultIndex = (style >> kDefaultButtonShift) & kDefaultButtonBits;
     if (defaultIndex >= count) defaultIndex = 0;
 
     constexpr int kGap = 2, kButtonHeight = 3;
@@ -118,7 +121,7 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
 
     auto form = std::make_unique<Form>("MsgBox");
     form->caption = title;
-    form->borderStyle = 3;
+    form->borderStyle = static_cast<int>(BorderStyle::FixedDialog);
     form->minButton = false;
     form->maxButton = false;
     form->controlBox = false;

@@ -6,8 +6,12 @@
 
 namespace rt {
 
-const BoxGlyphs kSingleBox = {218, 196, 191, 179, 179, 192, 196, 217};
-const BoxGlyphs kDoubleBox = {201, 205, 187, 186, 186, 200, 205, 188};
+const BoxGlyphs kSingleBox = {cp437::kTopLeft,  cp437::kHorizontal, cp437::kTopRight,   cp437::kVertical,
+                              cp437::kVertical, cp437::kBottomLeft, cp437::kHorizontal, cp437::kBottomRight};
+const BoxGlyphs kDoubleBox = {cp437::kDoubleTopLeft,    cp437::kDoubleHorizontal,
+                              cp437::kDoubleTopRight,   cp437::kDoubleVertical,
+                              cp437::kDoubleVertical,   cp437::kDoubleBottomLeft,
+                              cp437::kDoubleHorizontal, cp437::kDoubleBottomRight};
 
 Rect Rect::intersect(const Rect& o) const {
     int t = std::max(top, o.top), l = std::max(left, o.left);

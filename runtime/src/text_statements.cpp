@@ -2,16 +2,11 @@
 // hidden. Rows and columns are counted from 1 at this interface.
 #include <algorithm>
 
+#include "colour_check.h"
 #include "rt/error.h"
 #include "rt/runtime.h"
 
 namespace rt {
-
-namespace {
-void checkColour(int16_t c) {
-    if (static_cast<uint16_t>(c) > 15) raiseError(errInvalidPropertyValue);
-}
-}  // namespace
 
 void Runtime::hideForms() {
     if (formsHidden_) return;

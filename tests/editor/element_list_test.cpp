@@ -46,7 +46,7 @@ TEST_P(ElementList, ShowsTheElementsColoursAndMarksThem) {
         EXPECT_EQ(m.ForeSwatch, c.fore) << c.text;
         EXPECT_EQ(m.BackSwatch, c.back < 0 ? 0 : c.back) << c.text;
         EXPECT_EQ(m.fraBC.visible(), c.back >= 0) << c.text;
-        for (int16_t k = 0; k < 16; ++k) {
+        for (int16_t k = 0; k < editor::kSwatchCount; ++k) {
             EXPECT_EQ(m.picFColor[static_cast<size_t>(k)]->tabStop(), k == m.ForeSwatch) << c.text << " " << k;
             EXPECT_EQ(m.picBColor[static_cast<size_t>(k)]->tabStop(), k == m.BackSwatch) << c.text << " " << k;
             const auto& image = m.picFColor[static_cast<size_t>(k)]->image();

@@ -39,7 +39,7 @@ void inspect(rt::HeadlessSession& s, F&& f) {
 inline std::vector<int16_t> appearanceOf(rt::HeadlessSession& s) {
     std::vector<int16_t> v;
     s.call([&](rt::Runtime& runtime) {
-        for (int16_t i = 0; i < 18; ++i) v.push_back(runtime.appearance().read(i));
+        for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) v.push_back(runtime.appearance().read(i));
     });
     return v;
 }
@@ -148,7 +148,7 @@ inline std::shared_ptr<Farewell> watchUnload(rt::HeadlessSession& s) {
             if (cancel != 0) return;
             farewell->seen = true;
             farewell->appearance.clear();
-            for (int16_t i = 0; i < 18; ++i) farewell->appearance.push_back(rt::Runtime::current().appearance().read(i));
+            for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) farewell->appearance.push_back(rt::Runtime::current().appearance().read(i));
             farewell->wallpaper = m.cboWallpaper.selectedIndex();
         };
     });

@@ -29,10 +29,10 @@ bool validEntry(int i, int16_t v) {
     return v >= 0 && v <= 15;
 }
 
-void checkArray(std::vector<std::string>& problems, const char* name, const std::array<SwatchState, 16>& swatches,
+void checkArray(std::vector<std::string>& problems, const char* name, const SwatchStates& swatches,
                 int16_t markedSwatch) {
     int marks = 0, stops = 0;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < editor::kSwatchCount; ++k) {
         const SwatchState& st = swatches[static_cast<size_t>(k)];
         const std::string which = std::string(name) + "(" + str(k) + ")";
         if (st.marked) ++marks;
@@ -67,7 +67,7 @@ std::vector<std::string> checkDialog(const Observation& o) {
     expectEqual(problems, "Restoring", o.restoring, 0);
     if (o.settingsChanged != 0 && o.settingsChanged != -1)
         problems.push_back("SettingsChanged is " + str(o.settingsChanged));
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < rt::AppearanceTable::kEntries; ++i)
         if (!validEntry(i, o.appearance[static_cast<size_t>(i)]))
             problems.push_back("ScreenAppearance(" + str(i) + ") is " + str(o.appearance[static_cast<size_t>(i)]));
     if (o.dialogFore < 0 || o.dialogFore > 15) problems.push_back("DialogForeColor is " + str(o.dialogFore));
@@ -104,8 +104,8 @@ std::vector<std::string> checkDialog(const Observation& o) {
     expectEqual(problems, "lblSample.BackColor" + of, o.sampleBack, e.hasBackColor ? back : o.formBack);
     expectEqual(problems, "fraBC.Visible" + of, o.backFrameVisible, e.hasBackColor);
 
-    if (o.foreSwatch >= 0 && o.foreSwatch < 16) checkArray(problems, "picFColor", o.foreSwatches, o.foreSwatch);
-    if (o.backSwatch >= 0 && o.backSwatch < 16) checkArray(problems, "picBColor", o.backSwatches, o.backSwatch);
+    if (o.foreSwatch >= 0 && o.foreSwatch < editor::kSwatchCount) checkArray(problems, "picFColor", o.foreSwatches, o.foreSwatch);
+    if (o.backSwatch >= 0 && o.backSwatch < editor::kSwatchCount) checkArray(problems, "picBColor", o.backSwatches, o.backSwatch);
 
     // The star follows the focus in and out of each array.
     const bool inFore = o.focused.rfind("picFColor(", 0) == 0, inBack = o.focused.rfind("picBColor(", 0) == 0;
@@ -120,8 +120,8 @@ std::vector<std::string> checkDialog(const Observation& o) {
 std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSession& s) {
     std::vector<std::string> problems;
     if (!o.formFound || !o.formVisible || o.minimized || o.popup || o.modal || o.formsHidden) return problems;
-    auto check = [&](const char* name, const std::array<SwatchState, 16>& swatches, int16_t marked) {
-        for (int k = 0; k < 16; ++k) {
+    auto check = [&](const char* name, const SwatchStates& swatches, int16_t marked) {
+        for (int k = 0; k < editor::kSwatchCount; ++k) {
             const SwatchState& st = swatches[static_cast<size_t>(k)];
             if (!st.shown) continue;
             const uint8_t attr = rt::makeAttr(st.foreColor, st.backColor);

@@ -72,7 +72,7 @@ Observation observe(rt::HeadlessSession& s) {
         o.dialogFore = m.DialogForeColor;
         o.dialogBack = m.DialogBackColor;
         o.element = m.lstColorElement.selectedIndex();
-        for (int16_t i = 0; i < 18; ++i) o.appearance[static_cast<size_t>(i)] = runtime.appearance().read(i);
+        for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) o.appearance[static_cast<size_t>(i)] = runtime.appearance().read(i);
         o.wallpaper = m.cboWallpaper.selectedIndex();
         o.threeDValue = m.chkThreeD.value();
         o.shadowValue = m.chkShadow.value();
@@ -86,7 +86,7 @@ Observation observe(rt::HeadlessSession& s) {
         o.backFrameCaption = m.fraBC.caption();
         o.focused = controlName(form->focused());
         o.focusedShown = !form->focused() || form->focused()->shown();
-        for (size_t k = 0; k < 16; ++k) {
+        for (size_t k = 0; k < editor::kSwatchCount; ++k) {
             o.foreSwatches[k] = swatchState(*form, *m.picFColor[k]);
             o.backSwatches[k] = swatchState(*form, *m.picBColor[k]);
         }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/swatch_grid.h"
+#include "rt/appearance.h"
 #include "rt/headless.h"
 #include "rt/painter.h"
 
@@ -30,6 +32,7 @@ struct SwatchState {
     int16_t backColor = 0;
     rt::Rect rect;
 };
+using SwatchStates = std::array<SwatchState, editor::kSwatchCount>;
 
 struct Observation {
     bool formFound = false;  // frmHuebench is loaded
@@ -46,7 +49,7 @@ struct Observation {
     int16_t settingsChanged = 0, restoring = 0;
     int16_t dialogFore = 0, dialogBack = 0;
     int16_t element = 0;  // lstColorElement.SelectedIndex
-    std::array<int16_t, 18> appearance{};
+    std::array<int16_t, rt::AppearanceTable::kEntries> appearance{};
     int16_t wallpaper = 0;  // cboWallpaper.SelectedIndex
     int16_t threeDValue = 0, shadowValue = 0;
 
@@ -57,7 +60,7 @@ struct Observation {
     std::string foreFrameCaption, backFrameCaption;
     std::string focused;  // name, with "(k)" for an array member; "" for none
     bool focusedShown = true;
-    std::array<SwatchState, 16> foreSwatches{}, backSwatches{};
+    SwatchStates foreSwatches{}, backSwatches{};
 };
 
 // Reads everything on the program's thread while it waits.

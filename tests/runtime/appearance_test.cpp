@@ -11,7 +11,7 @@ using testing_support::errorOf;
 TEST(AppearanceTable, StartValuesReadBackWidened) {
     rt::AppearanceTable t;
     const int16_t expected[] = {15, 7, 0, -1, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15};
-    for (int16_t i = 0; i < 18; ++i) EXPECT_EQ(t.read(i), expected[i]) << "entry " << i;
+    for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) EXPECT_EQ(t.read(i), expected[i]) << "entry " << i;
 }
 
 struct WriteCase {

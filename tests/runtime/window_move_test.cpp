@@ -97,7 +97,7 @@ TEST(WindowMove, DraggingTheTitleRowMovesTheWindow) {
 TEST(WindowMove, ASizableWindowSizesAndMaximizes) {
     TestFormScript script;
     rt::FormDesign d = testing_support::testFormDesign();
-    d.borderStyle = 2;
+    d.borderStyle = rt::BorderStyle::Sizable;
     d.maxButton = true;
     auto s = testing_support::startTestForm(script, d);
 

@@ -29,7 +29,7 @@ struct TestFormScript {
 inline rt::FormDesign testFormDesign() {
     rt::FormDesign d = formDesign("frmTest", 5, 10, 10, 40);
     d.caption = "Test";
-    d.borderStyle = 5;
+    d.borderStyle = rt::BorderStyle::Fixed;
     d.maxButton = false;
     d.controls = {
         controlDesign(rt::ControlKind::CommandButton, "cmdGo", 1, 2, 3, 10, "&Go", 0),

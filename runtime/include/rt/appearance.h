@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "rt/cp437.h"
 #include "rt/screen.h"
 
 namespace rt {
@@ -45,7 +46,7 @@ class AppearanceTable {
 public:
     static constexpr int kEntries = 18;
     static constexpr std::array<uint8_t, kEntries> kStartBytes = {
-        15, 7, 0, 255, 0, 0, 7, 176, 8, 7, 0, 0, 7, 7, 0, 255, 0, 15};
+        15, 7, 0, 255, 0, 0, 7, cp437::kLightShade, 8, 7, 0, 0, 7, 7, 0, 255, 0, 15};
 
     AppearanceTable();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rt/border_style.h"
 #include "rt/controls.h"
 #include "rt/form.h"
 
@@ -35,7 +36,7 @@ struct FormDesign {
     int top = 0, left = 0, height = 3, width = 10;
     int16_t backColor = 7;
     int16_t foreColor = 0;
-    int borderStyle = 2;
+    BorderStyle borderStyle = BorderStyle::Sizable;
     bool controlBox = true;
     bool minButton = true;
     bool maxButton = false;

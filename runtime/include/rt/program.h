@@ -11,6 +11,7 @@
 #include "rt/appearance.h"
 #include "rt/error.h"
 #include "rt/form.h"
+#include "rt/message_box.h"
 
 namespace rt {
 
@@ -37,7 +38,7 @@ AppearanceTable& ScreenAppearance();
 int16_t ScreenWidth();
 int16_t ScreenHeight();
 
-// Modal message box; returns the code of the button chosen.
+// Modal message box; `style` is a MessageBoxStyle, the result a MessageBoxAnswer.
 int16_t MessageBox(const std::string& text, int16_t style, const std::string& title);
 
 // Asks for the form to be unloaded (raises its Unload, which may cancel).
