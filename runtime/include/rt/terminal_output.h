@@ -63,6 +63,14 @@ public:
         caps_ = caps;
         forget();
     }
+    // Where the frame's top-left cell stands in a larger terminal; every
+    // cursor move is offset by it.
+    void setOrigin(int row, int col) {
+        if (row == originRow_ && col == originCol_) return;
+        originRow_ = row;
+        originCol_ = col;
+        forget();
+    }
 
 private:
     void moveTo(std::string& out, int row, int col, const Cell* rowCells);
@@ -75,6 +83,7 @@ private:
     int fore_ = -1, back_ = -1;  // the terminal's current colours, -1 unknown
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
+    int originRow_ = 0, originCol_ = 0;
 };
 
 // The plain notice shown instead of the screen while the terminal is

@@ -41,15 +41,16 @@ std::string cursorPosition(int row, int col) {
     return s;
 }
 
-// The cheapest move along the row, from a known column.
-std::string columnMove(int from, int to) {
+// The cheapest move along the row, from a known column; `origin` is the
+// terminal column of the frame's first.
+std::string columnMove(int from, int to, int origin) {
     std::string s;
     if (to == from) return s;
-    if (to == 0) return "\r";
+    if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
     appendCsi(s, to > from ? to - from : from - to, to > from ? 'C' : 'D');
     std::string absolute;
-    appendCsi(absolute, to + 1, 'G');
+    appendCsi(absolute, origin + to + 1, 'G');
     return absolute.size() < s.size() ? absolute : s;
 }
 
@@ -98,13 +99,13 @@ size_t Presenter::printCost(const Cell* rowCells, int from, int to) const {
 
 void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells) {
     if (row == row_ && col == col_) return;
-    std::string best = cursorPosition(row, col);
+    std::string best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
     const bool wrapPending = col_ >= width_;  // after the last column only absolute moves are safe
     if (known && row == row_) {
-        if (col == 0) best = "\r";
+        if (col == 0 && originCol_ == 0) best = "\r";
         else if (!wrapPending) {
-            std::string m = columnMove(col_, col);
+            std::string m = columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = std::move(m);
             // Printing the unchanged cells in between can be cheaper still.
             if (rowCells && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
@@ -115,9 +116,9 @@ void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells)
         }
     } else if (known && row == row_ + 1) {
         // With output processing off, LF goes straight down and keeps the column.
-        if (col == 0) best = "\r\n";
+        if (col == 0 && originCol_ == 0) best = "\r\n";
         else if (!wrapPending) {
-            std::string m = "\n" + columnMove(col_, col);
+            std::string m = "\n" + columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = std::move(m);
         }
     }
