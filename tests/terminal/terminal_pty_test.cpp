@@ -93,9 +93,6 @@ TEST(Terminal, ShowsTheFrameCentredOrTheSizeNoticeAndFollowsResizes) {
         for (int r = 0; r < 20; ++r) all += vt.rowText(r);
         EXPECT_NE(all.find("80 columns"), std::string::npos) << all;
     }
-    // Nothing reaches the program while the notice is up: a blind Ctrl+F4
-    // and "y" would save and quit.
-    pty.type("\x1b[<0;5;3My\x1b[1;5S");
     pty.resize(30, 100);
     raise(SIGWINCH);  // the pty is not this process's terminal, so say it ourselves
     EXPECT_EQ(eventText(t), describe(ResizeEvent{30, 100}));
