@@ -18,6 +18,11 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
+// A procedure that runs longer than this shows its progress, a frame at
+// most every kFrameInterval; shorter ones show only their end result.
+constexpr auto kBusyBeforeFrames = std::chrono::milliseconds(100);
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
 bool isCloseCommand(const KeyEvent& k) {
     const bool ctrl = k.shift & shiftCtrl, alt = k.shift & shiftAlt;
     if (k.code == keyF4 && (ctrl || alt)) return true;
@@ -28,6 +33,7 @@ bool isCloseCommand(const KeyEvent& k) {
 Runtime::Runtime(Display& display, InputSource& input, int rows)
     : display_(display), input_(input), screen_(kScreenColumns, rows), previous_(g_current) {
     g_current = this;
+    busySince_ = lastPresent_ = clock();
     appearance_.onRedraw = [this] { markStale(); };
     appearance_.currentScreen = [this]() -> const TextScreen& { return screen(); };
     installWindowManager(*this);
@@ -106,7 +112,10 @@ CursorState Runtime::cursor() {
     return c;
 }
 
-void Runtime::present() { display_.present(screen(), cursor()); }
+void Runtime::present() {
+    display_.present(screen(), cursor());
+    lastPresent_ = clock();
+}
 
 Form& Runtime::load(std::unique_ptr<Form> form) {
     Form& f = *form;
@@ -234,6 +243,7 @@ void Runtime::dispatch(const InputEvent& ev) {
         return;
     }
     if (const auto* m = std::get_if<MouseEvent>(&ev)) {
+        if (!admitMouse(*m)) return;
         if (Popup* p = topPopup()) {
             if (p->mouse(*m)) return;
         }
@@ -265,6 +275,27 @@ void Runtime::dispatch(const InputEvent& ev) {
     if (std::holds_alternative<CloseEvent>(ev)) closeActiveForm();
 }
 
+// Only the left button presses, picks and drags, and the wheel scrolls; the
+// other buttons do nothing. A drag or release counts only after its press.
+bool Runtime::admitMouse(const MouseEvent& m) {
+    switch (m.action) {
+    case MouseAction::Press:
+        if (m.button != MouseButton::Left) return false;
+        leftDown_ = true;
+        return true;
+    case MouseAction::Drag: return leftDown_ && m.button == MouseButton::Left;
+    case MouseAction::Release:
+        // Some terminals do not say which button went up.
+        if (!leftDown_ || (m.button != MouseButton::Left && m.button != MouseButton::None)) return false;
+        leftDown_ = false;
+        return true;
+    case MouseAction::Move:
+    case MouseAction::WheelUp:
+    case MouseAction::WheelDown: return true;
+    }
+    return false;
+}
+
 void Runtime::collectGarbage() {
     graveyard_.clear();
     popups_.erase(std::remove_if(popups_.begin(), popups_.end(), [](const auto& p) { return p->closed; }),
@@ -275,6 +306,7 @@ void Runtime::runLoop(const std::function<bool()>& done) {
     while (loadedCount() > 0) {
         present();
         std::optional<InputEvent> ev = input_.waitEvent();
+        busySince_ = clock();
         if (!ev) throw ProgramEnd{1};
         dispatch(*ev);
         if (depth_ == 0) collectGarbage();
@@ -283,12 +315,15 @@ void Runtime::runLoop(const std::function<bool()>& done) {
 }
 
 int16_t Runtime::processEvents() {
-    present();
+    screen();
+    const auto now = clock();
+    if (now - busySince_ >= kBusyBeforeFrames && now - lastPresent_ >= kFrameInterval) present();
     return static_cast<int16_t>(loadedCount());
 }
 
 int Runtime::runProgram(const std::function<std::unique_ptr<Form>()>& startupForm) {
     int code = 0;
+    busySince_ = lastPresent_ = clock();
     try {
         try {
             std::unique_ptr<Form> form = startupForm();

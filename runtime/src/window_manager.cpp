@@ -50,7 +50,7 @@ bool WindowManager::available(const Form& f, WindowCommand c) {
     const bool big = maximized(f);
     switch (c) {
     case WindowCommand::Restore: return minimized || big;
-    case WindowCommand::Move: return !minimized && !big;
+    case WindowCommand::Move: return minimized || !big;
     case WindowCommand::Size: return !minimized && !big && sizable(f);
     case WindowCommand::Minimize: return !minimized && f.minButton;
     case WindowCommand::Maximize: return !minimized && !big && f.maxButton;
@@ -112,10 +112,13 @@ void WindowManager::track(Form& f, Tracking how, int row, int col) {
 }
 
 Rect WindowManager::iconRect(const Form& f) {
-    for (auto it = iconSlots_.begin(); it != iconSlots_.end();) {
-        if (!loaded(it->first) || it->first->windowState() != WindowState::Minimized) it = iconSlots_.erase(it);
-        else ++it;
-    }
+    const auto gone = [this](const Form* form) {
+        return !loaded(form) || form->windowState() != WindowState::Minimized;
+    };
+    std::erase_if(iconSlots_, [&](const auto& e) { return gone(e.first); });
+    std::erase_if(iconPlaces_, [&](const auto& e) { return gone(e.first); });
+    if (auto moved = iconPlaces_.find(&f); moved != iconPlaces_.end())
+        return keepOnScreen(moved->second, rt_.rows(), rt_.columns());
     auto found = iconSlots_.find(&f);
     int slot = 0;
     if (found != iconSlots_.end()) {
@@ -131,6 +134,11 @@ Rect WindowManager::iconRect(const Form& f) {
     const int perRow = std::max(1, rt_.columns() / kIconSlotWidth);
     const int top = rt_.rows() - kIconHeight * (1 + slot / perRow);
     return Rect{std::max(0, top), (slot % perRow) * kIconSlotWidth, kIconHeight, kIconSlotWidth};
+}
+
+void WindowManager::moveIcon(const Form& f, Rect r) {
+    iconPlaces_[&f] = keepOnScreen(r, rt_.rows(), rt_.columns());
+    rt_.markStale();
 }
 
 bool WindowManager::key(Form& f, const KeyEvent& k) {
@@ -156,6 +164,7 @@ bool WindowManager::iconMouse(Form& f, const MouseEvent& m) {
     }
     lastIconPress_ = &f;
     lastIconPressTime_ = now;
+    track(f, Tracking::MoveByMouse, m.row, m.col);
     return true;
 }
 

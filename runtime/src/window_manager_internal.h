@@ -48,8 +48,10 @@ public:
     void track(Form& f, Tracking how, int row = 0, int col = 0);
 
     // Where a minimized form's icon stands; slots stay put while icons
-    // come and go, so clicking one never shuffles the others.
+    // come and go, so clicking one never shuffles the others. An icon the
+    // user moved stands where it was put until the form is restored.
     Rect iconRect(const Form& f);
+    void moveIcon(const Form& f, Rect r);
 
     // The runtime's hooks.
     bool key(Form& f, const KeyEvent& k);
@@ -62,6 +64,7 @@ private:
     Runtime& rt_;
     std::map<const Form*, Rect> maximized_;  // the place to restore to
     std::map<const Form*, int> iconSlots_;
+    std::map<const Form*, Rect> iconPlaces_;  // icons moved off their slots
     const Form* lastIconPress_ = nullptr;
     std::chrono::steady_clock::time_point lastIconPressTime_;
 };

@@ -1,6 +1,7 @@
 // Moving and sizing a window, by the arrow keys after the window menu's
-// Move or Size, or by dragging the title row or the bottom-right corner.
-// The form itself follows every step, so it is drawn as it moves.
+// Move or Size, or by dragging the title row or the bottom-right corner;
+// moving a minimized form's icon the same ways. The form itself follows
+// every step, so it is drawn as it moves.
 #include <algorithm>
 
 #include "window_manager_internal.h"
@@ -12,8 +13,8 @@ namespace {
 class WindowTracker : public Popup {
 public:
     WindowTracker(WindowManager& wm, Form& form, Tracking how, int row, int col)
-        : wm_(wm), form_(form), how_(how), start_(form.rect()), grabRow_(row - form.top()),
-          grabCol_(col - form.left()) {}
+        : wm_(wm), form_(form), how_(how), icon_(form.windowState() == WindowState::Minimized), start_(place()),
+          grabRow_(row - start_.top), grabCol_(col - start_.left) {}
 
     void draw(Painter&, const AppearanceTable&) const override {}
 
@@ -34,7 +35,7 @@ public:
         case keyRight: right = 1; break;
         default: return true;
         }
-        Rect r = form_.rect();
+        Rect r = place();
         if (how_ == Tracking::MoveByKeys) {
             r.top += down;
             r.left += right;
@@ -56,7 +57,7 @@ public:
         }
         if (m.action != MouseAction::Drag && m.action != MouseAction::Move && m.action != MouseAction::Release)
             return true;
-        Rect r = form_.rect();
+        Rect r = place();
         if (how_ == Tracking::MoveByMouse) {
             r.top = m.row - grabRow_;
             r.left = m.col - grabCol_;
@@ -70,10 +71,16 @@ public:
     }
 
 private:
+    Rect place() const { return icon_ ? wm_.iconRect(form_) : form_.rect(); }
+
     void apply(Rect r) {
         Runtime& rt = wm_.runtime();
         if (how_ == Tracking::MoveByKeys || how_ == Tracking::MoveByMouse) {
             r = keepOnScreen(r, rt.rows(), rt.columns());
+            if (icon_) {
+                if (r != place()) wm_.moveIcon(form_, r);
+                return;
+            }
         } else {
             r.height = std::clamp(r.height, kMinHeight, std::max(kMinHeight, rt.rows() - r.top));
             r.width = std::clamp(r.width, kMinWidth, std::max(kMinWidth, rt.columns() - r.left));
@@ -85,6 +92,10 @@ private:
     }
 
     void putBack() {
+        if (icon_) {
+            wm_.moveIcon(form_, start_);
+            return finish();
+        }
         form_.setTop(start_.top);
         form_.setLeft(start_.left);
         form_.setSize(start_.height, start_.width);
@@ -97,7 +108,8 @@ private:
     }
 
     bool stillShown() {
-        if (form_.loaded() && form_.visible() && form_.windowState() == WindowState::Normal) return true;
+        const WindowState shown = icon_ ? WindowState::Minimized : WindowState::Normal;
+        if (form_.loaded() && form_.visible() && form_.windowState() == shown) return true;
         finish();
         return false;
     }
@@ -105,6 +117,7 @@ private:
     WindowManager& wm_;
     Form& form_;
     Tracking how_;
+    bool icon_;
     Rect start_;
     int grabRow_, grabCol_;
 };

@@ -1,6 +1,7 @@
 // The bare text screen a program prints on while its forms are hidden.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -62,7 +63,8 @@ TEST_F(TextStatements, HiddenFormsLeaveTheDesktopAndNothingRepaintsOverThePrints
         ASSERT_EQ(at(5, 5), printed);
         ASSERT_EQ(at(0, 0), kStartDesktop);
     }
-    EXPECT_EQ(fx.device.last.at(5, 5), printed) << "what the display was sent";
+    runtime.present();
+    EXPECT_EQ(fx.device.last.at(5, 5), printed) << "what the display is sent";
 
     runtime.showForms();
     EXPECT_FALSE(runtime.formsHidden());
@@ -172,16 +174,15 @@ TEST_F(TextStatements, ALineEndOnTheBottomRowScrollsTheScreenUp) {
     EXPECT_EQ(cursor(), std::make_pair(24, 0));
 }
 
-TEST_F(TextStatements, ProcessEventsPresentsTheScreenAndCountsTheLoadedForms) {
+TEST_F(TextStatements, ProcessEventsCountsTheLoadedFormsAndShowsNothingYet) {
+    runtime.clock = [t = std::chrono::steady_clock::now()] { return t; };  // however slow the machine
     showForm();
     rt::FormDesign hidden;
     hidden.name = "B";
     runtime.load(rt::createForm(hidden));
     const long before = fx.device.presents;
     EXPECT_EQ(runtime.processEvents(), 2);
-    EXPECT_EQ(fx.device.presents, before + 1);
-    EXPECT_EQ(fx.device.last, runtime.screen());
-    EXPECT_NE(fx.device.last.at(5, 5), kStartDesktop) << "the visible form was presented";
+    EXPECT_EQ(fx.device.presents, before) << "shown when the program waits, not here";
 }
 
 }  // namespace

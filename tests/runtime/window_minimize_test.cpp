@@ -91,6 +91,53 @@ TEST(WindowMinimize, TheIconsMenuOffersRestoreAndTheFormTakesNoKeys) {
     EXPECT_TRUE(formState(*s).minimized);
 }
 
+// The icon's place as its top-left cell: the caption " Test " stands on
+// its last row, three columns in.
+std::pair<int, int> iconPlace(const rt::HeadlessSession& s) {
+    const auto caption = findText(s, " Test ");
+    return {caption.row - 3, caption.col - 3};
+}
+
+TEST(WindowMinimize, TheIconMovesByTheMenusMoveAndByDraggingAlwaysWhollyOnTheScreen) {
+    for (int rows : {25, 50}) {
+        SCOPED_TRACE(rows);
+        TestFormScript script;
+        auto s = testing_support::startTestForm(script, testing_support::testFormDesign(), rows);
+        s->click(5, kMinimizeButton);
+        const auto slot = iconPlace(*s);
+        ASSERT_EQ(slot, std::pair(rows - 4, 0)) << s->dump();
+
+        openMenu(*s);
+        EXPECT_EQ(itemAttr(*s, "Move"), rt::makeAttr(0, 7)) << "available\n" << s->dump();
+        s->type('m');
+        for (int16_t key : {rt::keyUp, rt::keyUp, rt::keyRight}) s->key(key);
+        EXPECT_EQ(iconPlace(*s), std::pair(rows - 6, 1)) << "drawn as it moves\n" << s->dump();
+        s->key(rt::keyEscape);
+        EXPECT_EQ(iconPlace(*s), slot) << "Esc puts it back";
+
+        openMenu(*s);
+        s->type('m');
+        for (int i = 0; i < 100; ++i) s->key(rt::keyRight);
+        s->key(rt::keyEnter);
+        EXPECT_EQ(iconPlace(*s), std::pair(rows - 4, 80 - 12)) << s->dump();
+
+        // Dragged by its box, then past the top-left corner.
+        const auto [top, left] = iconPlace(*s);
+        s->press(top + 1, left + 5);
+        s->drag(10, 30);
+        EXPECT_EQ(iconPlace(*s), std::pair(9, 25)) << s->dump();
+        s->drag(0, 0);
+        s->release(0, 0);
+        EXPECT_EQ(iconPlace(*s), std::pair(0, 0)) << s->dump();
+        EXPECT_TRUE(formState(*s).minimized);
+
+        s->key(rt::keyEnter);
+        const auto st = formState(*s);
+        EXPECT_FALSE(st.minimized);
+        EXPECT_EQ(std::pair(st.top, st.left), std::pair(5, 10)) << "the window keeps its own place";
+    }
+}
+
 TEST(WindowMinimize, CloseFromTheIconGoesThroughUnload) {
     TestFormScript script;
     script.cancel = -1;

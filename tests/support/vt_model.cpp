@@ -524,13 +524,14 @@ namespace {
 char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
 }  // namespace
 
-std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode) {
+std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode, int originRow,
+                             int originCol) {
     std::string diffs;
     int count = 0;
     for (int r = 0; r < frame.height(); ++r) {
         for (int c = 0; c < frame.width(); ++c) {
             const rt::Cell want = frame.at(r, c);
-            const VtCell& got = vt.cell(r, c);
+            const VtCell& got = vt.cell(originRow + r, originCol + c);
             const VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
             const VtColour back = expectedColour(rt::attrBack(want.attr), mode);
             if (looksLike(got, shownAs(want.ch), fore, back)) continue;

@@ -150,7 +150,8 @@ private:
 
 // Every difference between the model's cells and the frame (characters
 // through the code page, colours through `mode`), one line each; empty
-// when the model shows the frame exactly.
-std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, rt::term::ColourMode mode);
+// when the model shows the frame exactly, its top-left cell at the origin.
+std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, rt::term::ColourMode mode,
+                             int originRow = 0, int originCol = 0);
 
 }  // namespace testing_support

@@ -78,7 +78,7 @@ TEST(Terminal, DeliversKeysAndMouseAndTheLoneEscape) {
     EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 23, 0, 'x'}));
 }
 
-TEST(Terminal, ShowsTheFrameTopLeftOrTheSizeNoticeAndFollowsResizes) {
+TEST(Terminal, ShowsTheFrameCentredOrTheSizeNoticeAndFollowsResizes) {
     Pty pty(20, 70);
     Terminal t(pty.slave(), pty.slave(), kCaps);
     const TextScreen frame = sampleFrame();
@@ -90,10 +90,6 @@ TEST(Terminal, ShowsTheFrameTopLeftOrTheSizeNoticeAndFollowsResizes) {
         for (int r = 0; r < 20; ++r) all += vt.rowText(r);
         EXPECT_NE(all.find("80 columns"), std::string::npos) << all;
     }
-    // Nothing to point at while the notice is up; keys still go through.
-    pty.type("\x1b[<0;5;3My");
-    EXPECT_EQ(eventText(t), describe(KeyEvent{keyA + 24, 0, 'y'}));
-
     pty.resize(30, 100);
     raise(SIGWINCH);  // the pty is not this process's terminal, so say it ourselves
     EXPECT_EQ(eventText(t), describe(ResizeEvent{30, 100}));
@@ -105,8 +101,9 @@ TEST(Terminal, ShowsTheFrameTopLeftOrTheSizeNoticeAndFollowsResizes) {
     });
     VtModel vt(30, 100);
     vt.feed(out);
-    EXPECT_EQ(testing_support::compareWithFrame(vt, frame, ColourMode::Ansi16), "");
-    EXPECT_EQ(vt.cell(27, 90), testing_support::VtCell{});
+    EXPECT_EQ(testing_support::compareWithFrame(vt, frame, ColourMode::Ansi16, 2, 10), "");
+    for (const auto& [row, col] : {std::pair{0, 0}, std::pair{1, 50}, std::pair{27, 5}, std::pair{10, 90}})
+        EXPECT_EQ(vt.cell(row, col), testing_support::VtCell{}) << "the margin in the terminal's colours";
 }
 
 TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {

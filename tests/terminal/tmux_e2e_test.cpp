@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -96,7 +97,8 @@ TEST_F(Tmux, ShowsTheWindowInItsColoursAndAltF4EndsTheProgram) {
     EXPECT_FALSE(std::filesystem::exists(s->directory() + "/HUEBENCH.INI"));
 }
 
-TEST_F(Tmux, PicksTheLargestTextModeThatFits) {
+// The text screen stands centred, the margin in the terminal's own colours.
+TEST_F(Tmux, PicksTheLargestTextModeThatFitsAndCentresIt) {
     struct Row {
         int terminalRows;
         int textRows;
@@ -105,24 +107,32 @@ TEST_F(Tmux, PicksTheLargestTextModeThatFits) {
         SCOPED_TRACE(r.terminalRows);
         auto s = start(90, r.terminalRows);
         const VtModel vt = s->screen();
-        EXPECT_EQ(vt.cell(r.textRows - 1, 0).ch, U'░');
-        EXPECT_EQ(vt.cell(r.textRows - 1, 79).ch, U'░');
-        EXPECT_EQ(vt.cell(0, 85).ch, U' ') << "beyond the screen is cleared";
-        if (r.textRows < r.terminalRows) {
-            EXPECT_EQ(vt.cell(r.textRows, 0).ch, U' ');
+        const int top = (r.terminalRows - r.textRows) / 2, left = 5;
+        EXPECT_EQ(vt.cell(top, left).ch, U'░');
+        EXPECT_EQ(vt.cell(top + r.textRows - 1, left + 79).ch, U'░');
+        for (const auto& [row, col] : {std::pair{top, left - 1}, std::pair{top + r.textRows - 1, left + 80},
+                                       std::pair{r.terminalRows - 1, 89}})
+            EXPECT_EQ(vt.cell(row, col), testing_support::VtCell{}) << row << "," << col;
+        if (top > 0) {
+            EXPECT_EQ(vt.cell(top - 1, left + 10), testing_support::VtCell{});
         }
     }
 }
 
-TEST_F(Tmux, AMouseClickPressesAButton) {
-    auto s = start();
-    const auto [row, col] = find(*s, "Cancel");
-    ASSERT_GE(row, 0) << s->text();
-    const std::string at = std::to_string(col + 2) + ";" + std::to_string(row + 1);
-    s->sendLiteral("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
-    ASSERT_TRUE(s->waitForText("EXIT=")) << s->text();
-    EXPECT_NE(s->text().find("EXIT=0 TTY=same"), std::string::npos) << s->text();
-    expectTerminalRestored(*s);
+TEST_F(Tmux, AMouseClickPressesAButtonWhereverTheScreenStands) {
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{100, 31}}) {
+        SCOPED_TRACE(columns);
+        auto s = start(columns, rows);
+        const auto [row, col] = find(*s, "Cancel");
+        ASSERT_GE(row, 0) << s->text();
+        const std::string at = std::to_string(col + 2) + ";" + std::to_string(row + 1);
+        // The right button first: it does nothing.
+        s->sendLiteral("\x1b[<2;" + at + "M\x1b[<2;" + at + "m");
+        s->sendLiteral("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+        ASSERT_TRUE(s->waitForText("EXIT=")) << s->text();
+        EXPECT_NE(s->text().find("EXIT=0 TTY=same"), std::string::npos) << s->text();
+        expectTerminalRestored(*s);
+    }
 }
 
 TEST_F(Tmux, KeysReachTheProgramAndCtrlCClosesThroughItsQuestion) {
@@ -157,6 +167,37 @@ TEST_F(Tmux, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
     })) << s->text();
     s->waitForStill();
     EXPECT_EQ(s->screen().cell(24, 79).ch, U'░');
+}
+
+// Keys typed at the notice would act on a screen nobody sees: a blind
+// Ctrl+F4 and "y" would save and quit. Ctrl+C ends the program as an
+// interrupt does, and nothing is saved.
+TEST_F(Tmux, WhileTheNoticeStandsOnlyCtrlCReachesAndItInterrupts) {
+    auto s = start();
+    const std::string before = s->text();
+    s->sendKeys({"Tab", "Right"});
+    ASSERT_TRUE(s->waitFor([&](const std::string& t) { return t != before; })) << "the keys changed nothing";
+    s->resize(60, 20);
+    ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
+    s->sendKeys({"C-F4", "y", "Enter", "M-F4"});
+    s->sendLiteral("\x1b[<0;10;10M\x1b[<0;10;10m");
+    // Nothing shows whether the program has read them: give it time to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s->resize(80, 25);
+    ASSERT_TRUE(s->waitFor([](const std::string& t) {
+        return t.find("Huebench") != std::string::npos && t.find("Enlarge") == std::string::npos;
+    })) << s->text();
+    s->waitForStill();
+    EXPECT_EQ(s->text().find("Save"), std::string::npos) << s->text();
+    EXPECT_EQ(s->text().find("EXIT="), std::string::npos) << s->text();
+
+    s->resize(60, 20);
+    ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
+    s->sendKeys({"C-c"});
+    ASSERT_TRUE(s->waitForText("EXIT=")) << s->text();
+    EXPECT_NE(s->text().find("EXIT=130 TTY=same"), std::string::npos) << s->text();
+    expectTerminalRestored(*s);
+    EXPECT_TRUE(std::filesystem::is_empty(s->directory())) << "nothing saved";
 }
 
 TEST_F(Tmux, SigtermEndsTheProgramWithTheTerminalRestored) {

@@ -2,6 +2,7 @@
 // stays until the desktop pattern is written again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "picture_fixture.h"
@@ -22,6 +23,7 @@ class PictureDesktop : public ::testing::TestWithParam<int> {};
 
 TEST_P(PictureDesktop, FormsAreShownAgainOverThePicture) {
     PictureFixture pf(GetParam());
+    pf.runtime().clock = [t = std::chrono::steady_clock::now()] { return t; };  // however slow the machine
     int16_t picture = Bricks;
     wallpaper::DrawWallpaper(picture);
     EXPECT_EQ(picture, Bricks) << "the argument is not modified";
@@ -40,7 +42,7 @@ TEST_P(PictureDesktop, FormsAreShownAgainOverThePicture) {
     const rt::Rect inside = pf.form.interiorRect();
     EXPECT_EQ(s.at(inside.top, inside.left), (rt::Cell{' ', rt::makeAttr(0, 7)})) << "the form's own face";
     EXPECT_EQ(s.at(pf.form.top(), pf.form.left()).attr, rt::makeAttr(15, 0)) << "the active title bar";
-    EXPECT_EQ(pf.fx.device.last, s) << "shown before DrawWallpaper returns";
+    EXPECT_EQ(pf.fx.device.presents, 0) << "shown once the program waits, not while it draws";
     EXPECT_EQ(pf.desktop(), image);
 }
 
@@ -56,6 +58,9 @@ TEST(PictureDesktop, TheFormsLeaveTheScreenWhileThePictureIsPrinted) {
         std::vector<rt::TextScreen> frames;
     } device;
     rt::Runtime runtime(device, device, 25);
+    // A slow machine: every step takes long enough to be shown.
+    auto now = std::chrono::steady_clock::now();
+    runtime.clock = [&now] { return now += std::chrono::milliseconds(200); };
     rt::Form& form = runtime.load(rt::createForm(smallForm()));
     form.setVisible(true);
     int16_t picture = Window;

@@ -2,6 +2,7 @@
 // forms, composes the screen on demand and runs the event loop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ public:
     void markStale() { stale_ = true; }
     // Composes and shows the screen now.
     void present();
+    // The clock that tells how long the program has been busy; tests replace it.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
     // Forms.
     Form& load(std::unique_ptr<Form> form);  // raises Load; the form stays hidden
@@ -77,7 +80,10 @@ public:
     // The event loop. runLoop returns when `done` is true after an event,
     // or when no form is loaded.
     void runLoop(const std::function<bool()>& done);
-    int16_t processEvents();  // presents the screen, returns the number of loaded forms
+    // Brings the screen up to date and returns the number of loaded forms.
+    // It shows the screen only once the program has been busy a while, so
+    // that a long procedure still shows its progress.
+    int16_t processEvents();
     void dispatch(const InputEvent& ev);
 
     // Loads the start-up form, shows it and runs until no form is loaded.
@@ -123,6 +129,7 @@ private:
     void collectGarbage();
     void newTextLine();
     void afterFormsChanged();
+    bool admitMouse(const MouseEvent& m);
 
     Display& display_;
     InputSource& input_;
@@ -141,6 +148,8 @@ private:
     std::string errorLine_;
     std::string programCaption_;
     Form* mouseForm_ = nullptr;  // the form that got the press gets drag and release
+    bool leftDown_ = false;      // a left press reached the forms and has not been released
+    std::chrono::steady_clock::time_point busySince_{}, lastPresent_{};
     Runtime* previous_ = nullptr;
 };
 

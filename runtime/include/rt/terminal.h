@@ -75,6 +75,7 @@ private:
     std::optional<TextScreen> shown_;  // what the terminal shows, if known
     int rows_ = 25, columns_ = 80;
     int frameRows_ = 0, frameColumns_ = 0;  // the size of the last frame presented
+    int originRow_ = 0, originCol_ = 0;     // where it stands, centred in a larger terminal
     bool noticeShown_ = false;
     bool broken_ = false;  // writes failed: the terminal has gone
     bool inputEnded_ = false;

@@ -69,6 +69,14 @@ public:
         terminalRows_ = rows;
         terminalColumns_ = columns;
     }
+    // Where the frame's top-left cell stands in a larger terminal; every
+    // cursor move is offset by it.
+    void setOrigin(int row, int col) {
+        if (row == originRow_ && col == originCol_) return;
+        originRow_ = row;
+        originCol_ = col;
+        forget();
+    }
 
     // How a cell shows on this terminal: a blank's text colour is not seen,
     // and where bright backgrounds show dark a blank on one is a block.
@@ -97,6 +105,7 @@ private:
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
     bool repaint_ = false;       // what the terminal shows no longer matches the frame it was given
+    int originRow_ = 0, originCol_ = 0;
 };
 
 // The plain notice shown instead of the screen while the terminal is

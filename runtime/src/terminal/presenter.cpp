@@ -43,15 +43,16 @@ std::string cursorPosition(int row, int col) {
     return s;
 }
 
-// The cheapest move along the row, from a known column.
-std::string columnMove(int from, int to) {
+// The cheapest move along the row, from a known column; `origin` is the
+// terminal column of the frame's first.
+std::string columnMove(int from, int to, int origin) {
     std::string s;
     if (to == from) return s;
-    if (to == 0) return "\r";
+    if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
     appendCsi(s, to > from ? to - from : from - to, to > from ? 'C' : 'D');
     std::string absolute;
-    appendCsi(absolute, to + 1, 'G');
+    appendCsi(absolute, origin + to + 1, 'G');
     return absolute.size() < s.size() ? absolute : s;
 }
 
@@ -125,28 +126,28 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
 
 void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
     if (row == row_ && col == col_) return;
-    std::string best = cursorPosition(row, col);
+    std::string best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
     const bool wrapPending = col_ >= width_;  // after the last column only absolute moves are safe
     if (known && row == row_) {
-        if (col == 0) best = "\r";
+        if (col == 0 && originCol_ == 0) best = "\r";
         else if (!wrapPending) {
-            std::string m = columnMove(col_, col);
+            std::string m = columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = std::move(m);
             // Printing the unchanged cells in between can be cheaper still.
             if (looks && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
                 printCost(looks, col_, col) < best.size()) {
                 writeSpan(out, looks, col_, col, {width_ + 1, width_ + 1});
-                if (col_ != col) out += columnMove(col_, col);  // an erase leaves the cursor where it began
+                if (col_ != col) out += columnMove(col_, col, originCol_);  // an erase leaves the cursor where it began
                 col_ = col;
                 return;
             }
         }
     } else if (known && row == row_ + 1) {
         // With output processing off, LF goes straight down and keeps the column.
-        if (col == 0) best = "\r\n";
+        if (col == 0 && originCol_ == 0) best = "\r\n";
         else if (!wrapPending) {
-            std::string m = "\n" + columnMove(col_, col);
+            std::string m = "\n" + columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = std::move(m);
         }
     }
@@ -170,11 +171,11 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
                 return c >= erasable.screenFrom ? SpanEnd::ScreenErased : SpanEnd::RowErased;
             }
             const bool more = c + run < to;
-            const size_t erase = csiLength(run, 'X') + (more ? columnMove(c, c + run).size() : 0);
+            const size_t erase = csiLength(run, 'X') + (more ? columnMove(c, c + run, originCol_).size() : 0);
             const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, 'b')) : run;
             if (erase < print) {
                 appendCsi(out, run, 'X');
-                if (more) out += columnMove(c, c + run);
+                if (more) out += columnMove(c, c + run, originCol_);
                 col_ = more ? c + run : c;
                 c += run;
                 continue;

@@ -34,6 +34,12 @@ termios rawMode(termios t) {
     return t;
 }
 
+// The height of the smallest text mode.
+constexpr int kSmallestTextRows = 25;
+
+// Ctrl+C, which ends the program as an interrupt would while nothing of it shows.
+bool isInterruptKey(const KeyEvent& k) { return k.code == keyA + ('C' - 'A') && k.shift == shiftCtrl; }
+
 bool isSuspendKey(const InputEvent& ev) {
     const auto* k = std::get_if<KeyEvent>(&ev);
     return k && k->code == keyA + ('Z' - 'A') && k->shift == shiftCtrl;
@@ -166,7 +172,11 @@ void Terminal::write(std::string_view bytes) {
     }
 }
 
-bool Terminal::frameFits() const { return rows_ >= frameRows_ && columns_ >= frameColumns_; }
+// Before the first frame its size is not known: the smallest text mode.
+bool Terminal::frameFits() const {
+    return rows_ >= (frameRows_ ? frameRows_ : kSmallestTextRows) &&
+           columns_ >= (frameColumns_ ? frameColumns_ : kScreenColumns);
+}
 
 void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
     frameRows_ = frame.height();
@@ -181,6 +191,14 @@ void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
         return;
     }
     noticeShown_ = false;
+    const int originRow = (rows_ - frameRows_) / 2, originCol = (columns_ - frameColumns_) / 2;
+    if (originRow != originRow_ || originCol != originCol_) {
+        // Moved: repaint it all, which clears the margin to the terminal's own colours.
+        originRow_ = originRow;
+        originCol_ = originCol;
+        shown_.reset();
+        presenter_.setOrigin(originRow_, originCol_);
+    }
     const std::string bytes = presenter_.encode(shown_ ? &*shown_ : nullptr, frame, cursor);
     write(bytes);
     shown_ = frame;
@@ -194,17 +212,25 @@ void Terminal::invalidate() {
 
 void Terminal::queue(const InputEvent& ev) {
     if (const auto* m = std::get_if<MouseEvent>(&ev)) {
-        if (noticeShown_ || frameRows_ == 0) return;  // nothing on the screen to point at
-        const bool inside = m->row < frameRows_ && m->col < frameColumns_;
+        if (!frameFits() || frameRows_ == 0) return;  // nothing on the screen to point at
+        MouseEvent cell = *m;
+        cell.row -= originRow_;
+        cell.col -= originCol_;
+        const bool inside = cell.row >= 0 && cell.row < frameRows_ && cell.col >= 0 && cell.col < frameColumns_;
         if (m->action == MouseAction::Drag || m->action == MouseAction::Release) {
-            MouseEvent clamped = *m;
-            clamped.row = std::min(m->row, frameRows_ - 1);
-            clamped.col = std::min(m->col, frameColumns_ - 1);
-            events_.push_back(clamped);
+            cell.row = std::clamp(cell.row, 0, frameRows_ - 1);
+            cell.col = std::clamp(cell.col, 0, frameColumns_ - 1);
+            events_.push_back(cell);
         } else if (inside) {
-            events_.push_back(ev);
+            events_.push_back(cell);
         }
         return;
+    }
+    if (const auto* k = std::get_if<KeyEvent>(&ev); k && !frameFits()) {
+        // The user cannot see what a key would do: only the way out and the
+        // suspend key work while the notice stands.
+        if (isInterruptKey(*k)) raise(SIGINT);
+        if (!isSuspendKey(ev)) return;
     }
     if (!events_.empty()) {
         // One resize or repaint stands for any number in a row.
