@@ -1,5 +1,6 @@
 #include "rt/appearance.h"
 #include "rt/controls.h"
+#include "rt/cp437.h"
 #include "rt/error.h"
 
 namespace rt {
@@ -22,7 +23,7 @@ void CheckBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
     const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
     ctx.painter.fill(r, ' ', attr);
-    const uint8_t mark = value_ == 1 ? 'X' : value_ == 2 ? 177 : ' ';
+    const uint8_t mark = value_ == 1 ? 'X' : value_ == 2 ? cp437::kMediumShade : ' ';
     ctx.painter.put(r.top, r.left, '[', attr);
     ctx.painter.put(r.top, r.left + 1, mark, attr);
     ctx.painter.put(r.top, r.left + 2, ']', attr);

@@ -4,6 +4,7 @@
 #include "rt/appearance.h"
 #include "rt/controls.h"
 #include "rt/cp437.h"
+#include "rt/form.h"
 #include "rt/runtime.h"
 
 namespace rt {
@@ -12,9 +13,9 @@ namespace rt {
 // the Active Border colours since it has no title-bar elements.
 class ComboDropDown : public Popup {
 public:
-    explicit ComboDropDown(ComboBox& box) : box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
+    ComboDropDown(Runtime& rt, ComboBox& box) : rt_(rt), box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
         const Rect anchor = box.screenRect();
-        const int rows = Runtime::current().rows();
+        const int rows = rt.rows();
         const int h = std::min(box.count(), std::max(1, rows - 2)) + 2;
         rect_ = Rect{anchor.bottom(), anchor.left, h, anchor.width};
         if (rect_.bottom() > rows && anchor.top - h >= 0) rect_.top = anchor.top - h;
@@ -85,7 +86,7 @@ public:
         }
         if (line >= 0 && line < visible_ && top_ + line < box_.count()) {
             highlight_ = top_ + line;
-            Runtime::current().markStale();
+            rt_.markStale();
             if (m.action == MouseAction::Release) close(true);
         }
         return true;
@@ -97,16 +98,17 @@ private:
         highlight_ = std::clamp(to, 0, box_.count() - 1);
         if (highlight_ < top_) top_ = highlight_;
         if (highlight_ >= top_ + visible_) top_ = highlight_ - visible_ + 1;
-        Runtime::current().markStale();
+        rt_.markStale();
     }
 
     void close(bool pick) {
         closed = true;
         box_.dropped_ = false;
-        Runtime::current().markStale();
+        rt_.markStale();
         if (pick && box_.count() > 0) box_.setSelectedIndex(static_cast<int16_t>(highlight_));
     }
 
+    Runtime& rt_;
     ComboBox& box_;
     Rect rect_;
     int highlight_;
@@ -134,15 +136,10 @@ void ComboBox::setSelectedIndex(int16_t value) {
 void ComboBox::openList() {
     // The list may have been closed from outside (a close request, hidden
     // forms); an open list takes all input, so it is shut when we get here.
-    if ((dropped_ && Runtime::current().topPopup()) || count() == 0) return;
+    Runtime* rt = form() ? form()->runtime() : nullptr;
+    if (!rt || (dropped_ && rt->topPopup()) || count() == 0) return;
     dropped_ = true;
-    Runtime::current().openPopup(std::make_unique<ComboDropDown>(*this));
-}
-
-void ComboBox::closeList() {
-    if (!dropped_) return;
-    dropped_ = false;
-    Runtime::current().closePopups();
+    rt->openPopup(std::make_unique<ComboDropDown>(*rt, *this));
 }
 
 void ComboBox::draw(DrawContext& ctx) const {

@@ -1,5 +1,6 @@
 #include "rt/appearance.h"
 #include "rt/controls.h"
+#include "rt/cp437.h"
 #include "rt/form.h"
 
 namespace rt {
@@ -53,8 +54,8 @@ void CommandButton::draw(DrawContext& ctx) const {
     const int col = innerLeft + (len < inner ? (inner - len) / 2 : 0);
     ctx.painter.caption(row, col, caption(), text, key, inner);
     if (ctx.focused && ctx.formActive) {
-        ctx.painter.put(row, col - 1, 16, face);        // ►
-        ctx.painter.put(row, col + len, 17, face);      // ◄
+        ctx.painter.put(row, col - 1, cp437::kTriangleRight, face);
+        ctx.painter.put(row, col + len, cp437::kTriangleLeft, face);
     }
 }
 

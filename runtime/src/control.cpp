@@ -5,14 +5,9 @@
 #include "rt/error.h"
 #include "rt/form.h"
 #include "rt/runtime.h"
+#include "colour_check.h"
 
 namespace rt {
-
-namespace {
-void checkColour(int16_t c) {
-    if (static_cast<uint16_t>(c) > 15) raiseError(errInvalidPropertyValue);
-}
-}  // namespace
 
 Control::Control(ControlKind kind, std::string name, int16_t index)
     : kind_(kind), name_(std::move(name)), index_(index) {}
@@ -109,7 +104,7 @@ void Control::raiseKeyDown(int16_t code, int16_t shift) {
 }
 
 void Control::changed() {
-    if (auto* rt = Runtime::currentOrNull()) rt->markStale();
+    if (Runtime* rt = form_ ? form_->runtime() : nullptr) rt->markStale();
 }
 
 uint8_t Control::textAttr() const { return makeAttr(foreColor_, backColor_); }

@@ -36,11 +36,10 @@ std::unique_ptr<Control> makeControl(const ControlDesign& d) {
 std::unique_ptr<Form> createForm(const FormDesign& design) {
     auto form = std::make_unique<Form>(design.name);
     form->caption = design.caption;
-    form->borderStyle = static_cast<int>(design.borderStyle);
+    form->borderStyle = design.borderStyle;
     form->controlBox = design.controlBox;
     form->minButton = design.minButton;
     form->maxButton = design.maxButton;
-    form->keepsImage = design.keepsImage;
     form->setTop(design.top);
     form->setLeft(design.left);
     form->setSize(design.height, design.width);

@@ -7,6 +7,8 @@
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/runtime.h"
+#include "colour_check.h"
+#include "title_bar.h"
 
 namespace rt {
 
@@ -14,7 +16,7 @@ Form::Form(std::string name) : name_(std::move(name)) {}
 Form::~Form() = default;
 
 void Form::changed() const {
-    if (auto* rt = Runtime::currentOrNull()) rt->markStale();
+    if (runtime_) runtime_->markStale();
 }
 
 void Form::setTop(int v) {
@@ -34,13 +36,13 @@ void Form::setSize(int height, int width) {
 }
 
 void Form::setForeColor(int16_t colour) {
-    if (static_cast<uint16_t>(colour) > 15) raiseError(errInvalidPropertyValue);
+    checkColour(colour);
     foreColor_ = colour;
     changed();
 }
 
 void Form::setBackColor(int16_t colour) {
-    if (static_cast<uint16_t>(colour) > 15) raiseError(errInvalidPropertyValue);
+    checkColour(colour);
     backColor_ = colour;
     changed();
 }
@@ -50,7 +52,7 @@ void Form::setVisible(bool v) {
     visible_ = v;
     if (v && !focused_) focused_ = firstFocusable();
     changed();
-    if (auto* rt = Runtime::currentOrNull(); rt && v && loaded_) rt->activate(*this);
+    if (runtime_ && v && loaded_) runtime_->activate(*this);
 }
 
 void Form::setWindowState(WindowState s) {
@@ -219,16 +221,11 @@ void Form::draw(Painter& p, const AppearanceTable& a, bool active) const {
     }
     p.fill(r, ' ', makeAttr(foreColor_, backColor_));
     p.box(r, kSingleBox, border);
-    if (!caption.empty()) {
-        const std::string title = " " + caption + " ";
-        const int room = r.width - 6;
-        const int len = std::min(static_cast<int>(title.size()), std::max(0, room));
-        p.text(r.top, r.left + (r.width - len) / 2, title, border, len);
-    }
-    if (controlBox) p.put(r.top, r.left + 1, cp437::kTripleBar, border);
-    int buttonCol = r.right() - 2;
-    if (maxButton) p.put(r.top, buttonCol--, cp437::kTriangleUp, border);
-    if (minButton) p.put(r.top, buttonCol, cp437::kTriangleDown, border);
+    const TitleBarLayout bar = titleBarOf(*this);
+    if (!caption.empty()) p.text(bar.row, bar.captionCol, bar.caption, border, bar.captionLength);
+    if (bar.controlBoxCol >= 0) p.put(bar.row, bar.controlBoxCol, cp437::kTripleBar, border);
+    if (bar.maxCol >= 0) p.put(bar.row, bar.maxCol, cp437::kTriangleUp, border);
+    if (bar.minCol >= 0) p.put(bar.row, bar.minCol, cp437::kTriangleDown, border);
 
     Painter inside = p.clipped(interiorRect());
     for (const auto& c : controls_) {

@@ -29,6 +29,7 @@ std::string seconds(std::chrono::milliseconds d) {
 class HeadlessSession::Device : public Display, public InputSource {
 public:
     explicit Device(HeadlessSession& s) : s_(s) {}
+    const Host* host = nullptr;  // the program's, on whose runtime the calls run
 
     void present(const TextScreen& frame, const CursorState& cursor) override {
         std::lock_guard<std::mutex> lock(s_.mutex_);
@@ -46,7 +47,7 @@ public:
                 auto task = std::move(s_.tasks_.front());
                 s_.tasks_.pop_front();
                 lock.unlock();
-                task();
+                task(*host->runtime);
                 lock.lock();
                 continue;
             }
@@ -73,6 +74,7 @@ HeadlessSession::HeadlessSession(std::function<void()> startStatement, int rows,
     thread_ = std::thread([this, start = std::move(startStatement)] {
         Device device(*this);
         Host host{device, device, rows_};
+        device.host = &host;
         setHost(&host);
         int code = -1;
         std::string line;
@@ -168,9 +170,8 @@ void HeadlessSession::call(const std::function<void(Runtime&)>& f) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (finished_) return;
     std::exception_ptr error;
-    tasks_.push_back([&] {
+    tasks_.push_back([&](Runtime& rt) {
         try {
-            Runtime& rt = Runtime::current();
             f(rt);
             rt.present();
         } catch (...) {

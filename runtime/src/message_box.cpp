@@ -121,7 +121,7 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
 
     auto form = std::make_unique<Form>("MsgBox");
     form->caption = title;
-    form->borderStyle = static_cast<int>(BorderStyle::FixedDialog);
+    form->borderStyle = BorderStyle::FixedDialog;
     form->minButton = false;
     form->maxButton = false;
     form->controlBox = false;

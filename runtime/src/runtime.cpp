@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "rt/error.h"
+#include "rt/message_box.h"
+#include "window_manager_internal.h"
 
 namespace rt {
 
@@ -22,21 +24,18 @@ struct DepthGuard {
 // most every kFrameInterval; shorter ones show only their end result.
 constexpr auto kBusyBeforeFrames = std::chrono::milliseconds(100);
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
-
-bool isCloseCommand(const KeyEvent& k) {
-    const bool ctrl = k.shift & shiftCtrl, alt = k.shift & shiftAlt;
-    if (k.code == keyF4 && (ctrl || alt)) return true;
-    return ctrl && !alt && k.code == keyA + ('C' - 'A');
-}
 }  // namespace
 
 Runtime::Runtime(Display& display, InputSource& input, int rows)
-    : display_(display), input_(input), screen_(kScreenColumns, rows), previous_(g_current) {
+    : display_(display),
+      input_(input),
+      screen_(kScreenColumns, rows),
+      previous_(g_current),
+      windows_(std::make_unique<wm::WindowManager>(*this)) {
     g_current = this;
     busySince_ = lastPresent_ = clock();
     appearance_.onRedraw = [this] { markStale(); };
     appearance_.currentScreen = [this]() -> const TextScreen& { return screen(); };
-    installWindowManager(*this);
 }
 
 Runtime::~Runtime() {
@@ -50,8 +49,6 @@ Runtime& Runtime::current() {
     assert(g_current && "no runtime on this thread");
     return *g_current;
 }
-
-Runtime* Runtime::currentOrNull() { return g_current; }
 
 const TextScreen& Runtime::screen() {
     if (stale_) compose();
@@ -67,7 +64,7 @@ void Runtime::compose() {
     for (const auto& f : forms_) {
         if (!f->loaded() || !f->visible()) continue;
         if (f->windowState() == WindowState::Minimized) {
-            if (drawMinimized) drawMinimized(p, *f, f.get() == active);
+            wm::drawIcon(p, *f, f.get() == active, appearance_, windows_->iconRect(*f));
             continue;
         }
         f->draw(p, appearance_, f.get() == active);
@@ -120,6 +117,7 @@ void Runtime::present() {
 Form& Runtime::load(std::unique_ptr<Form> form) {
     Form& f = *form;
     forms_.push_back(std::move(form));
+    f.runtime_ = this;
     f.markLoaded(true);
     markStale();
     if (f.onLoad) f.onLoad();
@@ -182,10 +180,10 @@ void Runtime::activate(Form& form) {
 
 Form* Runtime::formAt(int row, int col) const {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
-        const Form& f = **it;
+        Form& f = **it;
         if (!f.loaded() || !f.visible()) continue;
         if (f.windowState() == WindowState::Minimized) {
-            if (minimizedRect && minimizedRect(f).contains(row, col)) return it->get();
+            if (windows_->iconRect(f).contains(row, col)) return it->get();
             continue;
         }
         if (f.rect().contains(row, col)) return it->get();
@@ -226,7 +224,7 @@ void Runtime::dispatch(const InputEvent& ev) {
     DepthGuard guard(depth_);
     if (const auto* k = std::get_if<KeyEvent>(&ev)) {
         // Close commands and the repaint work whatever is open.
-        if (isCloseCommand(*k)) return closeActiveForm();
+        if (wm::isCloseCommand(*k)) return closeActiveForm();
         if (k->code == keyA + ('L' - 'A') && k->shift == shiftCtrl) {
             display_.invalidate();
             markStale();
@@ -237,7 +235,7 @@ void Runtime::dispatch(const InputEvent& ev) {
         }
         Form* f = activeForm();
         if (!f) return;
-        if (windowKey && windowKey(*f, *k)) return;
+        if (windows_->key(*f, *k)) return;
         if (f->windowState() == WindowState::Minimized) return;
         f->key(*k);
         return;
@@ -262,7 +260,7 @@ void Runtime::dispatch(const InputEvent& ev) {
                 if (f != activeForm()) activate(*f);
             }
         }
-        if (windowMouse && windowMouse(*f, *m)) return;
+        if (windows_->mouse(*f, *m)) return;
         if (f->windowState() == WindowState::Minimized) return;
         f->mouse(*m);
         return;
@@ -350,7 +348,7 @@ void Runtime::reportUntrapped(int number, const std::string& text) {
     markStale();
     if (reportsOnScreen) {
         try {
-            messageBox(text, 0, programCaption_);
+            messageBox(text, buttonsOk, programCaption_);
         } catch (const RuntimeError&) {
             // The report itself failed: the line on standard error still tells.
         }

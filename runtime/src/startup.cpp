@@ -25,6 +25,11 @@ int chooseTextMode(int availableRows) {
 void Start(const FormFactory& startupForm, const StartOptions& options) {
     if (Host* host = currentHost()) {
         Runtime runtime(host->display, host->input, host->rows);
+        struct Attach {
+            Host& host;
+            ~Attach() { host.runtime = nullptr; }
+        } attach{*host};
+        host->runtime = &runtime;
         int code = runtime.runProgram(startupForm);
         throw HostedExit{code, runtime.errorLine()};
     }

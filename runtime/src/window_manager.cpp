@@ -2,6 +2,7 @@
 // the keys and mouse presses on a form's frame that lead to them.
 #include <algorithm>
 
+#include "title_bar.h"
 #include "window_manager_internal.h"
 
 namespace rt {
@@ -20,8 +21,6 @@ bool isCloseCommand(const KeyEvent& k) {
     return ctrl && !alt && k.code == keyA + ('C' - 'A');
 }
 
-bool sizable(const Form& f) { return f.borderStyle == 2 || f.borderStyle == 4; }
-
 Rect keepOnScreen(Rect r, int rows, int columns) {
     r.top = std::clamp(r.top, 0, std::max(0, rows - r.height));
     r.left = std::clamp(r.left, 0, std::max(0, columns - r.width));
@@ -34,24 +33,23 @@ bool WindowManager::loaded(const Form* f) const {
     return false;
 }
 
-bool WindowManager::maximized(const Form& f) {
-    auto it = maximized_.find(&f);
-    if (it == maximized_.end()) return false;
+bool WindowManager::maximized(Form& f) {
+    if (!f.placement.restored) return false;
     // Moved or sized by the program, or gone: no longer maximized.
     if (!loaded(&f) || f.rect() != Rect{0, 0, rt_.rows(), rt_.columns()}) {
-        maximized_.erase(it);
+        f.placement.restored.reset();
         return false;
     }
     return true;
 }
 
-bool WindowManager::available(const Form& f, WindowCommand c) {
+bool WindowManager::available(Form& f, WindowCommand c) {
     const bool minimized = f.windowState() == WindowState::Minimized;
     const bool big = maximized(f);
     switch (c) {
     case WindowCommand::Restore: return minimized || big;
     case WindowCommand::Move: return minimized || !big;
-    case WindowCommand::Size: return !minimized && !big && sizable(f);
+    case WindowCommand::Size: return !minimized && !big && isSizable(f.borderStyle);
     case WindowCommand::Minimize: return !minimized && f.minButton;
     case WindowCommand::Maximize: return !minimized && !big && f.maxButton;
     case WindowCommand::Close: return true;
@@ -74,8 +72,6 @@ void WindowManager::run(Form& f, WindowCommand c) {
 // The form keeps its place, size and focus while it is an icon.
 void WindowManager::minimize(Form& f) {
     rt_.closePopups();
-    f.restoreTop = f.top();
-    f.restoreLeft = f.left();
     f.setWindowState(WindowState::Minimized);
     rt_.activate(f);
 }
@@ -84,10 +80,10 @@ void WindowManager::restore(Form& f) {
     rt_.closePopups();
     if (f.windowState() == WindowState::Minimized) {
         f.setWindowState(WindowState::Normal);
-        iconSlots_.erase(&f);
+        f.placement.iconSlot.reset();
     } else if (maximized(f)) {
-        const Rect r = maximized_[&f];
-        maximized_.erase(&f);
+        const Rect r = *f.placement.restored;
+        f.placement.restored.reset();
         f.setSize(r.height, r.width);
         f.setTop(r.top);
         f.setLeft(r.left);
@@ -101,7 +97,7 @@ void WindowManager::maximize(Form& f) {
     f.setTop(0);
     f.setLeft(0);
     f.setSize(rt_.rows(), rt_.columns());
-    maximized_[&f] = before;
+    f.placement.restored = before;
     rt_.activate(f);
 }
 
@@ -111,33 +107,32 @@ void WindowManager::track(Form& f, Tracking how, int row, int col) {
     rt_.openPopup(makeTracker(*this, f, how, row, col));
 }
 
-Rect WindowManager::iconRect(const Form& f) {
-    const auto gone = [this](const Form* form) {
-        return !loaded(form) || form->windowState() != WindowState::Minimized;
-    };
-    std::erase_if(iconSlots_, [&](const auto& e) { return gone(e.first); });
-    std::erase_if(iconPlaces_, [&](const auto& e) { return gone(e.first); });
-    if (auto moved = iconPlaces_.find(&f); moved != iconPlaces_.end())
-        return keepOnScreen(moved->second, rt_.rows(), rt_.columns());
-    auto found = iconSlots_.find(&f);
-    int slot = 0;
-    if (found != iconSlots_.end()) {
-        slot = found->second;
-    } else {
+Rect WindowManager::iconRect(Form& f) {
+    // A form no longer minimized gives up its slot and its place.
+    for (const auto& form : rt_.forms())
+        if (form->loaded() && form->windowState() != WindowState::Minimized) {
+            form->placement.iconSlot.reset();
+            form->placement.iconPlace.reset();
+        }
+    if (f.placement.iconPlace) return keepOnScreen(*f.placement.iconPlace, rt_.rows(), rt_.columns());
+    if (!f.placement.iconSlot) {
         auto taken = [&](int s) {
-            return std::any_of(iconSlots_.begin(), iconSlots_.end(), [s](const auto& e) { return e.second == s; });
+            return std::any_of(rt_.forms().begin(), rt_.forms().end(),
+                               [s](const auto& form) { return form->loaded() && form->placement.iconSlot == s; });
         };
+        int slot = 0;
         while (taken(slot)) ++slot;
-        iconSlots_[&f] = slot;
+        f.placement.iconSlot = slot;
     }
+    const int slot = *f.placement.iconSlot;
     // Bottom left first, then rightwards, then a row of icons higher up.
     const int perRow = std::max(1, rt_.columns() / kIconSlotWidth);
     const int top = rt_.rows() - kIconHeight * (1 + slot / perRow);
     return Rect{std::max(0, top), (slot % perRow) * kIconSlotWidth, kIconHeight, kIconSlotWidth};
 }
 
-void WindowManager::moveIcon(const Form& f, Rect r) {
-    iconPlaces_[&f] = keepOnScreen(r, rt_.rows(), rt_.columns());
+void WindowManager::moveIcon(Form& f, Rect r) {
+    f.placement.iconPlace = keepOnScreen(r, rt_.rows(), rt_.columns());
     rt_.markStale();
 }
 
@@ -174,21 +169,18 @@ bool WindowManager::mouse(Form& f, const MouseEvent& m) {
     lastIconPress_ = nullptr;
     const Rect r = f.rect();
     if (!r.contains(m.row, m.col)) return false;
-    if (sizable(f) && !maximized(f) && m.row == r.bottom() - 1 && m.col == r.right() - 1) {
+    if (isSizable(f.borderStyle) && !maximized(f) && m.row == r.bottom() - 1 && m.col == r.right() - 1) {
         track(f, Tracking::SizeByMouse, m.row, m.col);
         return true;
     }
-    if (m.row != r.top || !f.hasTitleBar()) return false;
-    // The same places Form::draw puts the control box and the buttons.
-    int buttonCol = r.right() - 2;
-    const int maxCol = f.maxButton ? buttonCol-- : -1;
-    const int minCol = f.minButton ? buttonCol : -1;
-    if (f.controlBox && m.col == r.left + 1) {
+    const TitleBarLayout bar = titleBarOf(f);
+    if (m.row != bar.row || !f.hasTitleBar()) return false;
+    if (m.col == bar.controlBoxCol) {
         openMenu(f);
-    } else if (m.col == maxCol) {
+    } else if (m.col == bar.maxCol) {
         if (maximized(f)) restore(f);
         else maximize(f);
-    } else if (m.col == minCol) {
+    } else if (m.col == bar.minCol) {
         minimize(f);
     } else if (!maximized(f)) {
         track(f, Tracking::MoveByMouse, m.row, m.col);
@@ -197,15 +189,5 @@ bool WindowManager::mouse(Form& f, const MouseEvent& m) {
 }
 
 }  // namespace wm
-
-void installWindowManager(Runtime& rt) {
-    auto manager = std::make_shared<wm::WindowManager>(rt);
-    rt.windowKey = [manager](Form& f, const KeyEvent& k) { return manager->key(f, k); };
-    rt.windowMouse = [manager](Form& f, const MouseEvent& m) { return manager->mouse(f, m); };
-    rt.minimizedRect = [manager](const Form& f) { return manager->iconRect(f); };
-    rt.drawMinimized = [manager](Painter& p, const Form& f, bool active) {
-        wm::drawIcon(p, f, active, manager->runtime().appearance(), manager->iconRect(f));
-    };
-}
 
 }  // namespace rt

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
 
 #include "rt/runtime.h"
@@ -26,8 +25,6 @@ constexpr int kMinHeight = 3;
 constexpr int kMinWidth = 10;
 
 bool isCloseCommand(const KeyEvent& k);
-// Border styles 2 and 4 let the user change the size.
-bool sizable(const Form& f);
 // The rectangle moved on the screen so that it lies wholly on it.
 Rect keepOnScreen(Rect r, int rows, int columns);
 
@@ -36,13 +33,13 @@ public:
     explicit WindowManager(Runtime& rt) : rt_(rt) {}
     Runtime& runtime() { return rt_; }
 
-    bool available(const Form& f, WindowCommand c);
+    bool available(Form& f, WindowCommand c);
     void run(Form& f, WindowCommand c);
 
     void minimize(Form& f);
     void restore(Form& f);
     void maximize(Form& f);
-    bool maximized(const Form& f);
+    bool maximized(Form& f);
 
     void openMenu(Form& f);
     void track(Form& f, Tracking how, int row = 0, int col = 0);
@@ -50,10 +47,10 @@ public:
     // Where a minimized form's icon stands; slots stay put while icons
     // come and go, so clicking one never shuffles the others. An icon the
     // user moved stands where it was put until the form is restored.
-    Rect iconRect(const Form& f);
-    void moveIcon(const Form& f, Rect r);
+    Rect iconRect(Form& f);
+    void moveIcon(Form& f, Rect r);
 
-    // The runtime's hooks.
+    // The keys and presses that reach a form go here first; true when consumed.
     bool key(Form& f, const KeyEvent& k);
     bool mouse(Form& f, const MouseEvent& m);
 
@@ -62,9 +59,6 @@ private:
     bool iconMouse(Form& f, const MouseEvent& m);
 
     Runtime& rt_;
-    std::map<const Form*, Rect> maximized_;  // the place to restore to
-    std::map<const Form*, int> iconSlots_;
-    std::map<const Form*, Rect> iconPlaces_;  // icons moved off their slots
     const Form* lastIconPress_ = nullptr;
     std::chrono::steady_clock::time_point lastIconPressTime_;
 };

@@ -28,7 +28,6 @@ constexpr MenuItem kItems[] = {
     {"&Close", "Ctrl+F4", WindowCommand::Close, true},
 };
 constexpr int kItemCount = static_cast<int>(std::size(kItems));
-constexpr uint8_t kSeparatorLeft = 195, kSeparatorRight = 180;  // ├ ┤
 
 constexpr int rowOf(int item) {
     int row = item;
@@ -61,9 +60,9 @@ public:
             const MenuItem& item = kItems[i];
             const int row = r.top + 1 + rowOf(i);
             if (item.separatorBefore) {
-                p.put(row - 1, r.left, kSeparatorLeft, c.item);
+                p.put(row - 1, r.left, cp437::kTeeRight, c.item);
                 p.fill(Rect{row - 1, r.left + 1, 1, r.width - 2}, cp437::kHorizontal, c.item);
-                p.put(row - 1, r.right() - 1, kSeparatorRight, c.item);
+                p.put(row - 1, r.right() - 1, cp437::kTeeLeft, c.item);
             }
             const bool on = available(i);
             const bool lit = on && i == highlight_;

@@ -15,6 +15,7 @@
 #include "editor/huebench.h"
 #include "rt/headless.h"
 #include "rt/input.h"
+#include "rt/program.h"
 #include "rt/runtime.h"
 #include "support/program_session.h"
 
@@ -148,7 +149,7 @@ inline std::shared_ptr<Farewell> watchUnload(rt::HeadlessSession& s) {
             if (cancel != 0) return;
             farewell->seen = true;
             farewell->appearance.clear();
-            for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) farewell->appearance.push_back(rt::Runtime::current().appearance().read(i));
+            for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) farewell->appearance.push_back(rt::ScreenAppearance().read(i));
             farewell->wallpaper = m.cboWallpaper.selectedIndex();
         };
     });

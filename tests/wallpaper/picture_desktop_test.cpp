@@ -100,12 +100,12 @@ TEST(PictureDesktop, ThePictureStaysUntilThePatternIsWrittenAgain) {
 TEST(PictureDesktop, AFailureToShowTheFormsGoesToTheRuntimeReport) {
     testing_support::RuntimeFixture fx;
     fx.runtime.reportsOnScreen = false;
-    const int code = fx.runtime.runProgram([] {
+    const int code = fx.runtime.runProgram([&fx] {
         auto form = rt::createForm(smallForm());
-        form->onLoad = [] {
+        form->onLoad = [&fx] {
             rt::FormDesign d = smallForm();
             d.name = "Box";
-            rt::Form& box = rt::Runtime::current().load(rt::createForm(d));
+            rt::Form& box = fx.runtime.load(rt::createForm(d));
             box.modal = true;
             box.setVisible(true);
             int16_t picture = Logo;

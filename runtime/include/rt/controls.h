@@ -197,7 +197,6 @@ public:
     void setSelectedIndex(int16_t value);
     bool dropped() const { return dropped_; }
     void openList();
-    void closeList();
 
     void draw(DrawContext& ctx) const override;
     bool cursorAt(const Rect& bounds, int& row, int& col) const override;

@@ -40,6 +40,9 @@ struct FormDesign {
     bool controlBox = true;
     bool minButton = true;
     bool maxButton = false;
+    // Every form keeps its image: the screen is composed afresh from the
+    // forms' state, a picture box's printed lines among it, so nothing a
+    // form shows is lost when it is covered, whatever this says.
     bool keepsImage = false;
     std::vector<ControlDesign> controls;  // in creation order
 };

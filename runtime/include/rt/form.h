@@ -5,15 +5,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "rt/border_style.h"
 #include "rt/controls.h"
 
 namespace rt {
 
+class Runtime;
+
 enum class WindowState { Normal, Minimized };
+
+// Where the window manager keeps a form's window: it lives and dies with
+// the form, so no other form can inherit it.
+struct WindowPlacement {
+    std::optional<Rect> restored;   // while maximized: the place to go back to
+    std::optional<int> iconSlot;    // while minimized: the slot its icon stands in
+    std::optional<Rect> iconPlace;  // an icon the user moved off its slot
+};
 
 class Form {
 public:
@@ -23,14 +35,15 @@ public:
     Form& operator=(const Form&) = delete;
 
     const std::string& name() const { return name_; }
+    // The runtime that loaded the form; null before it is loaded.
+    Runtime* runtime() const { return runtime_; }
 
     // Design-time settings.
     std::string caption;
-    int borderStyle = 2;
+    BorderStyle borderStyle = BorderStyle::Sizable;
     bool controlBox = true;
     bool minButton = true;
     bool maxButton = false;
-    bool keepsImage = false;
 
     int top() const { return top_; }
     int left() const { return left_; }
@@ -99,7 +112,7 @@ public:
     // Window-management state kept by the runtime.
     bool modal = false;
     bool unloading = false;
-    int restoreTop = 0, restoreLeft = 0;
+    WindowPlacement placement;
 
 private:
     friend class Runtime;
@@ -109,6 +122,7 @@ private:
     void changed() const;
 
     std::string name_;
+    Runtime* runtime_ = nullptr;
     int top_ = 0, left_ = 0, height_ = 3, width_ = 10;
     int16_t foreColor_ = 0, backColor_ = 7;
     bool visible_ = false;

@@ -83,7 +83,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<InputEvent> queue_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void(Runtime&)>> tasks_;
     bool idle_ = false;
     bool stop_ = false;
     bool finished_ = false;

@@ -8,10 +8,14 @@
 
 namespace rt {
 
+class Runtime;
+
 struct Host {
     Display& display;
     InputSource& input;
     int rows;
+    // The runtime the start-up service runs on this host, while it runs.
+    Runtime* runtime = nullptr;
 };
 
 // Installs (or with nullptr removes) the host for this thread.

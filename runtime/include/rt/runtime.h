@@ -34,9 +34,9 @@ struct ProgramEnd {
     int exitCode;
 };
 
-class Runtime;
-// Sets the window-management hooks of a new runtime.
-void installWindowManager(Runtime& rt);
+namespace wm {
+class WindowManager;
+}
 
 class Runtime {
 public:
@@ -45,9 +45,9 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // The runtime of the running program (on this thread).
+    // The runtime of the running program on this thread, for the statements
+    // a program calls; forms and controls reach theirs through the form.
     static Runtime& current();
-    static Runtime* currentOrNull();
 
     AppearanceTable& appearance() { return appearance_; }
     int rows() const { return screen_.height(); }
@@ -111,12 +111,6 @@ public:
     // The close commands (window menu Close, Ctrl+F4, Alt+F4, Ctrl+C).
     void closeActiveForm();
 
-    // Window management (window menu, moving, minimizing) plugs in here;
-    // installWindowManager sets them when the runtime is made.
-    std::function<void(Painter&, const Form&, bool active)> drawMinimized;
-    std::function<Rect(const Form&)> minimizedRect;
-    std::function<bool(Form&, const KeyEvent&)> windowKey;     // true when consumed
-    std::function<bool(Form&, const MouseEvent&)> windowMouse;  // true when consumed
     // False where there is no screen to show the untrapped-error report on.
     bool reportsOnScreen = true;
     const std::string& programCaption() const { return programCaption_; }
@@ -151,6 +145,9 @@ private:
     bool leftDown_ = false;      // a left press reached the forms and has not been released
     std::chrono::steady_clock::time_point busySince_{}, lastPresent_{};
     Runtime* previous_ = nullptr;
+    // The window menu, moving, sizing and the icons; it sees the keys and
+    // the mouse before the form does.
+    std::unique_ptr<wm::WindowManager> windows_;
 };
 
 }  // namespace rt

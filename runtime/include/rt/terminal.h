@@ -90,9 +90,4 @@ private:
 // do; null with the reason in `whyNot` when there is no usable terminal.
 std::unique_ptr<Terminal> openTerminal(std::string& whyNot);
 
-// Puts the tty back as it was before the Terminal took it over: safe to
-// call from a signal handler, from std::terminate or an error path, any
-// number of times; does nothing when no Terminal holds the tty.
-void emergencyRestore() noexcept;
-
 }  // namespace rt::term

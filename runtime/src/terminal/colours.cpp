@@ -1,6 +1,7 @@
 #include <array>
 #include <charconv>
 
+#include "rt/palette.h"
 #include "rt/terminal_output.h"
 
 namespace rt::term {
@@ -59,8 +60,8 @@ std::string sgrColour(int colour, bool background, ColourMode mode) {
     }
     case ColourMode::Palette256: {
         static const auto kIndexes = [] {
-            std::array<int, 16> t{};
-            for (int c = 0; c < 16; ++c) t[c] = nearestPaletteIndex(kCgaPalette[c]);
+            std::array<int, kColourCount> t{};
+            for (int c = 0; c < kColourCount; ++c) t[c] = nearestPaletteIndex(kCgaPalette[c]);
             return t;
         }();
         s = background ? "48;5;" : "38;5;";

@@ -346,6 +346,4 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
     }
 }
 
-void emergencyRestore() noexcept { guard::restore(); }
-
 }  // namespace rt::term
