@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "editor/huebench.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/input.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/program_session.h"
 
 namespace editor_tests {

@@ -1,7 +1,7 @@
 #include <array>
 #include <charconv>
 
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 
 namespace rt::term {
 

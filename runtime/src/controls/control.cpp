@@ -4,7 +4,7 @@
 #include "rt/controls.h"
 #include "rt/error.h"
 #include "rt/form.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

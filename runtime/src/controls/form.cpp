@@ -6,7 +6,7 @@
 #include "rt/appearance.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

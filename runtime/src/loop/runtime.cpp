@@ -1,13 +1,12 @@
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 #include <algorithm>
 #include <cassert>
 
+#include "files/program_end.h"
 #include "rt/error.h"
 
 namespace rt {
-
-void closeAllFilesAtEnd();  // program_end.cpp
 
 namespace {
 thread_local Runtime* g_current = nullptr;

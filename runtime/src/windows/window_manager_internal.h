@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt::wm {
 

@@ -4,7 +4,7 @@
 #include "rt/appearance.h"
 #include "rt/controls.h"
 #include "rt/cp437.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 
