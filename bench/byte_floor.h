@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "rt/screen.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 #include "tools/frame_recording.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/screen.h"
 #include "tools/frame_recording.h"
 

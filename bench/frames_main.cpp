@@ -11,7 +11,7 @@
 
 #include "frame_pairs.h"
 #include "json_writer.h"
-#include "rt/host.h"
+#include "rt/internal/host.h"
 #include "sides.h"
 #include "rt/program.h"
 #include "shell/huebench_form.h"

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/screen.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 
 struct screen;
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/screen.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 #include "support/vt_model.h"
 
 namespace bench {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/screen.h"
 
 namespace tools {

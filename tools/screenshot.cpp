@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/program.h"
 #include "shell/huebench_form.h"
 #include "tools/key_script.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "editor/huebench.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/input.h"
+#include "rt/internal/runtime.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
 #include "support/program_session.h"
 
 namespace editor_tests {

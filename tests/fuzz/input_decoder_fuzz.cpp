@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/terminal_input.h"
+#include "rt/internal/terminal_input.h"
 
 // Compiled in here rather than taken from the runtime library, so that the
 // fuzzer's coverage instrumentation sees the decoder's branches.

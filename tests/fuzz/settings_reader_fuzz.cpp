@@ -15,7 +15,7 @@
 #include "editor/settings_file.h"
 #include "rt/error.h"
 #include "rt/files.h"
-#include "rt/files_numeric.h"
+#include "rt/internal/files_numeric.h"
 
 namespace {
 

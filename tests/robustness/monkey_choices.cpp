@@ -1,6 +1,6 @@
 #include "robustness/monkey_choices.h"
 
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace monkey {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 
 namespace monkey {
 

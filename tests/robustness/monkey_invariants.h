@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "robustness/monkey_observation.h"
 
 namespace monkey {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "editor/huebench.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace monkey {
 

@@ -11,7 +11,7 @@
 
 #include "editor/swatch_grid.h"
 #include "rt/appearance.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/painter.h"
 
 namespace monkey {

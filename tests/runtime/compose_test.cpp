@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/design.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/design_builder.h"
 #include "support/null_device.h"
 

@@ -3,7 +3,7 @@
 
 #include "rt/design.h"
 #include "rt/error.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/null_device.h"
 #include "support/design_builder.h"
 #include "support/error_of.h"

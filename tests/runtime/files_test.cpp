@@ -13,7 +13,7 @@
 
 #include "rt/error.h"
 #include "rt/files.h"
-#include "rt/files_numeric.h"
+#include "rt/internal/files_numeric.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/error_of.h"

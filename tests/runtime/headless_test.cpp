@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "rt/design.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/design_builder.h"
 #include "support/screen_dump_on_failure.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "rt/design.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/design_builder.h"
 
 namespace {

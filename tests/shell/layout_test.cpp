@@ -8,7 +8,7 @@
 
 #include "rt/cp437.h"
 #include "rt/design.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "shell/form_design.h"
 #include "support/null_device.h"
 

@@ -2,8 +2,8 @@
 // run the runtime's services directly in a test, without a program thread.
 #pragma once
 
-#include "rt/device.h"
-#include "rt/runtime.h"
+#include "rt/internal/device.h"
+#include "rt/internal/runtime.h"
 
 namespace testing_support {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "rt/headless.h"
-#include "rt/runtime.h"
+#include "rt/internal/headless.h"
+#include "rt/internal/runtime.h"
 
 namespace testing_support {
 

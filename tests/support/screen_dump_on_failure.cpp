@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 
 namespace testing_support {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "rt/screen.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 
 namespace testing_support {
 

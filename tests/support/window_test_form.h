@@ -7,9 +7,9 @@
 #include <string>
 
 #include "rt/design.h"
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/design_builder.h"
 
 namespace testing_support {

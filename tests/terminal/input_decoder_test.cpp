@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "event_text.h"
-#include "rt/terminal_input.h"
-#include "rt/terminal_probe.h"
+#include "rt/internal/terminal_input.h"
+#include "rt/internal/terminal_probe.h"
 
 namespace {
 

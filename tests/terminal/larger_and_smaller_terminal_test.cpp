@@ -10,7 +10,7 @@
 #include "event_text.h"
 #include "pty.h"
 #include "rt/cp437.h"
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 #include "support/vt_model.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rt/cp437.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 #include "support/vt_model.h"
 
 namespace {

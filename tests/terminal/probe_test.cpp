@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rt/terminal_probe.h"
+#include "rt/internal/terminal_probe.h"
 
 namespace {
 

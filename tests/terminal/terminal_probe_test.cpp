@@ -8,7 +8,7 @@
 #include "event_text.h"
 #include "fake_terminal.h"
 #include "rt/program.h"
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 
 namespace {
 

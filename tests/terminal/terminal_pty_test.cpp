@@ -5,7 +5,7 @@
 
 #include "event_text.h"
 #include "pty.h"
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 #include "support/vt_model.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../runtime/src/pending_temp_file.h"
+#include "../../runtime/src/files/pending_temp_file.h"
 #include "../../runtime/src/terminal/tty_guard.h"
 #include "pty.h"
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 #include "support/scratch_dir.h"
 #include "support/vt_model.h"
 

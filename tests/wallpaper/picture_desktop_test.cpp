@@ -7,7 +7,7 @@
 
 #include "picture_fixture.h"
 #include "rt/error.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "rt/design.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/null_device.h"
 #include "wallpaper/draw_wallpaper.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "picture_fixture.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "wallpaper/templates.h"
 
 namespace {

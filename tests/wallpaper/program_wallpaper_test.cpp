@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rt/input.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 #include "support/program_session.h"
 
 namespace {

@@ -45,6 +45,10 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// The key a single byte below 0x80 stands for (a typed character, a
+// control key or Ctrl+letter). code 0 means the byte is no key.
+KeyEvent keyForByte(uint8_t b);
+
 enum class MouseAction : uint8_t { Press, Release, Drag, Move, WheelUp, WheelDown };
 enum class MouseButton : uint8_t { None, Left, Middle, Right };
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "rt/terminal_output.h"
-#include "rt/terminal_probe.h"
+#include "rt/internal/terminal_output.h"
+#include "rt/internal/terminal_probe.h"
 #include "terminfo.h"
 
 namespace rt::term {

@@ -1,8 +1,8 @@
 #include <array>
 #include <charconv>
 
+#include "rt/internal/terminal_output.h"
 #include "rt/palette.h"
-#include "rt/terminal_output.h"
 
 namespace rt::term {
 

@@ -1,4 +1,4 @@
-#include "rt/terminal_input.h"
+#include "rt/internal/terminal_input.h"
 
 #include "key_tables.h"
 #include "rt/cp437.h"

@@ -82,7 +82,15 @@ constexpr FinalKey kFinalKeys[] = {
 
 }  // namespace
 
-KeyEvent keyForByte(uint8_t b) { return b < kByteKeys.size() ? kByteKeys[b] : KeyEvent{}; }
+}  // namespace rt::term
+
+namespace rt {
+
+KeyEvent keyForByte(uint8_t b) { return b < term::kByteKeys.size() ? term::kByteKeys[b] : KeyEvent{}; }
+
+}  // namespace rt
+
+namespace rt::term {
 
 int16_t keyForTilde(int n) {
     for (const auto& k : kTildeKeys)

@@ -8,10 +8,6 @@
 
 namespace rt::term {
 
-// The key a single byte below 0x80 stands for (a typed character, a
-// control key or Ctrl+letter). code 0 means the byte is no key.
-KeyEvent keyForByte(uint8_t b);
-
 // The key of "CSI n ~" (Insert, Delete, PgUp, F5...); 0 when unknown.
 int16_t keyForTilde(int n);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "rt/cp437.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_output.h"
 
 namespace rt::term {
 

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "rt/terminal_probe.h"
+#include "rt/internal/terminal_probe.h"
 
 namespace rt::term {
 

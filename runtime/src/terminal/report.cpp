@@ -12,9 +12,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "rt/host.h"
+#include "rt/internal/host.h"
 #include "rt/program.h"
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "rt/terminal.h"
+#include "rt/internal/terminal.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // What TERM's terminfo entry says, through the terminfo library.
 #pragma once
 
-#include "rt/terminal_probe.h"
+#include "rt/internal/terminal_probe.h"
 
 namespace rt::term {
 

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "../pending_temp_file.h"
+#include "files/pending_temp_file.h"
 
 namespace rt::term::guard {
 

@@ -1,4 +1,4 @@
-#include "rt/files_numeric.h"
+#include "rt/internal/files_numeric.h"
 
 #include <algorithm>
 

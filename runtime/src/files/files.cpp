@@ -7,7 +7,7 @@
 
 #include "files_open_file.h"
 #include "rt/error.h"
-#include "rt/files_numeric.h"
+#include "rt/internal/files_numeric.h"
 
 namespace rt {
 

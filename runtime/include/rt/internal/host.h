@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 
 namespace rt {
 

@@ -1,3 +1,5 @@
+#include "program_end.h"
+
 #include "rt/files.h"
 
 namespace rt {

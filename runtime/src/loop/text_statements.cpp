@@ -2,9 +2,9 @@
 // hidden. Rows and columns are counted from 1 at this interface.
 #include <algorithm>
 
-#include "colour_check.h"
+#include "screen/colour_check.h"
 #include "rt/error.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/palette.h"
 #include "rt/screen.h"
 

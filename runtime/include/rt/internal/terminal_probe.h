@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/terminal_input.h"
-#include "rt/terminal_output.h"
+#include "rt/internal/terminal_input.h"
+#include "rt/internal/terminal_output.h"
 
 namespace rt::term {
 

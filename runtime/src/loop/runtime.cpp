@@ -1,15 +1,14 @@
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 #include <algorithm>
 #include <cassert>
 
+#include "files/program_end.h"
 #include "rt/error.h"
 #include "rt/message_box.h"
-#include "window_manager_internal.h"
+#include "windows/window_manager_internal.h"
 
 namespace rt {
-
-void closeAllFilesAtEnd();  // program_end.cpp
 
 namespace {
 thread_local Runtime* g_current = nullptr;

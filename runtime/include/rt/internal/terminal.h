@@ -10,10 +10,10 @@
 #include <string>
 #include <termios.h>
 
-#include "rt/device.h"
-#include "rt/terminal_input.h"
-#include "rt/terminal_output.h"
-#include "rt/terminal_probe.h"
+#include "rt/internal/device.h"
+#include "rt/internal/terminal_input.h"
+#include "rt/internal/terminal_output.h"
+#include "rt/internal/terminal_probe.h"
 
 namespace rt::term {
 

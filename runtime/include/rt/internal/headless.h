@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/input.h"
 #include "rt/screen.h"
 

@@ -1,6 +1,6 @@
 #include "rt/program.h"
 
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

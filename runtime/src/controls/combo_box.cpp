@@ -5,7 +5,7 @@
 #include "rt/controls.h"
 #include "rt/cp437.h"
 #include "rt/form.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

@@ -4,8 +4,8 @@
 #include "rt/controls.h"
 #include "rt/error.h"
 #include "rt/form.h"
-#include "rt/runtime.h"
-#include "colour_check.h"
+#include "rt/internal/runtime.h"
+#include "screen/colour_check.h"
 
 namespace rt {
 

@@ -1,9 +1,11 @@
+#include "terminal_startup.h"
+
 #include <cstdlib>
 #include <iostream>
 
-#include "rt/host.h"
+#include "rt/internal/host.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 
@@ -19,8 +21,6 @@ int chooseTextMode(int availableRows) {
         if (availableRows >= rows) return rows;
     return 25;
 }
-
-[[noreturn]] void startOnTerminal(const FormFactory& startupForm, const StartOptions& options);  // terminal_startup.cpp
 
 void Start(const FormFactory& startupForm, const StartOptions& options) {
     if (Host* host = currentHost()) {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt::wm {
 

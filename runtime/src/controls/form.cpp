@@ -6,8 +6,8 @@
 #include "rt/appearance.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
-#include "rt/runtime.h"
-#include "colour_check.h"
+#include "rt/internal/runtime.h"
+#include "screen/colour_check.h"
 #include "title_bar.h"
 
 namespace rt {

@@ -1,4 +1,4 @@
-#include "rt/headless.h"
+#include "rt/internal/headless.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "rt/cp437.h"
-#include "rt/host.h"
-#include "rt/runtime.h"
-#include "terminal/key_tables.h"
+#include "rt/internal/host.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 
@@ -189,7 +188,7 @@ void HeadlessSession::key(int16_t code, int16_t shift, uint8_t ch) { send(KeyEve
 // The key a terminal would report for the character, so that "%" is not
 // mistaken for the Left key that shares its code.
 void HeadlessSession::type(char c, int16_t shift) {
-    KeyEvent k = term::keyForByte(static_cast<uint8_t>(c));
+    KeyEvent k = keyForByte(static_cast<uint8_t>(c));
     k.shift = static_cast<int16_t>(k.shift | shift);
     send(k);
 }

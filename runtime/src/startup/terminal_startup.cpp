@@ -1,14 +1,16 @@
 // The start-up service on the process's own terminal.
+#include "terminal_startup.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "rt/host.h"
+#include "rt/internal/host.h"
 #include "rt/program.h"
-#include "rt/runtime.h"
-#include "rt/terminal.h"
+#include "rt/internal/runtime.h"
+#include "rt/internal/terminal.h"
 
 namespace rt {
 

@@ -7,7 +7,7 @@
 #include "rt/border_style.h"
 #include "rt/error.h"
 #include "rt/message_box.h"
-#include "rt/runtime.h"
+#include "rt/internal/runtime.h"
 
 namespace rt {
 

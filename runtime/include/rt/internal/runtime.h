@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rt/appearance.h"
-#include "rt/device.h"
+#include "rt/internal/device.h"
 #include "rt/form.h"
 
 namespace rt {
