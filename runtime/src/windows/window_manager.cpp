@@ -2,7 +2,7 @@
 // the keys and mouse presses on a form's frame that lead to them.
 #include <algorithm>
 
-#include "title_bar.h"
+#include "controls/title_bar.h"
 #include "window_manager_internal.h"
 
 namespace rt {
