@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
@@ -48,11 +49,26 @@ PtyChild::~PtyChild() {
     if (master_ >= 0) close(master_);
 }
 
+void PtyChild::sendDueAnswers() {
+    while (!held_.empty() && held_.front().first <= Clock::now()) {
+        write(held_.front().second);
+        heldSent_.push_back({Clock::now(), output_.size(), lastPiece_});
+        held_.erase(held_.begin());
+    }
+}
+
 bool PtyChild::readSome(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{master_, POLLIN, 0};
-    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (ready < 0 && errno == EINTR) return true;
+    int ready = 0;
+    for (;;) {
+        sendDueAnswers();
+        // Wake for a held answer falling due as well as for output.
+        const auto until = held_.empty() ? deadline : std::min(deadline, held_.front().first);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready < 0 && errno == EINTR) return true;
+        if (ready != 0 || held_.empty() || Clock::now() >= deadline) break;
+    }
     if (ready <= 0) return false;
     char buf[65536];
     const ssize_t n = read(master_, buf, sizeof buf);
@@ -60,8 +76,10 @@ bool PtyChild::readSome(Clock::time_point deadline) {
     if (n <= 0) return false;  // EIO: the child has closed the terminal
     output_.append(buf, static_cast<size_t>(n));
     if (answer_) {
-        const std::string answer = answer_(std::string_view(buf, static_cast<size_t>(n)));
-        if (!answer.empty()) write(answer);
+        std::string answer = answer_(std::string_view(buf, static_cast<size_t>(n)));
+        if (answer.empty()) return true;
+        if (answerDelay_.count() == 0) write(answer);
+        else held_.emplace_back(lastPiece_ + answerDelay_, std::move(answer));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -30,6 +31,17 @@ public:
     // A terminal answers what the program asks: `answer` sees every piece
     // of output as it arrives and returns the bytes to send back at once.
     void answerWith(std::function<std::string(std::string_view)> answer) { answer_ = std::move(answer); }
+    // Holds each answer back for `delay` after the output that asked for it,
+    // as a terminal at the end of a slow link would.
+    void answerAfter(std::chrono::milliseconds delay) { answerDelay_ = delay; }
+    // Every held answer as it went out: when, and how much output had come
+    // by then and when its last piece had come.
+    struct HeldAnswer {
+        Clock::time_point sent;
+        size_t outputBefore;
+        Clock::time_point lastPieceBefore;
+    };
+    const std::vector<HeldAnswer>& heldAnswers() const { return heldSent_; }
 
     // Reads until `marker` has arrived after everything read so far (or the
     // timeout passes: throws). Returns when the piece that completed it came.
@@ -56,6 +68,7 @@ public:
 private:
     // One read with a deadline; false when nothing came in time.
     bool readSome(Clock::time_point deadline);
+    void sendDueAnswers();
 
     pid_t pid_ = -1;
     int master_ = -1;
@@ -64,6 +77,9 @@ private:
     size_t searchedUpTo_ = 0;
     Clock::time_point lastPiece_;
     std::function<std::string(std::string_view)> answer_;
+    std::chrono::milliseconds answerDelay_{0};
+    std::vector<std::pair<Clock::time_point, std::string>> held_;  // due, bytes; in order
+    std::vector<HeldAnswer> heldSent_;
 };
 
 }  // namespace bench

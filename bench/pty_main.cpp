@@ -1,6 +1,7 @@
 // Key to frame, start-up and peak memory of the real program, measured from
 // outside through a pseudo-terminal whose other end answers the start-up
-// queries as xterm does, as tmux does, or not at all; with a minimal
+// queries as xterm does, as tmux does, as xterm does but late, or not at
+// all; with a minimal
 // ncurses program that draws the same first frame as the peer for start-up
 // and memory.
 #include <sys/wait.h>
@@ -27,6 +28,9 @@ namespace profiles = testing_support::profiles;
 
 constexpr auto kQuiet = 150ms;    // nothing more for this long: the program waits (longer than any wait for answers)
 constexpr auto kKeyQuiet = 30ms;  // the same after a key
+// A late terminal answers this long after the queries: after the program's
+// wait for the first frame, well inside the second in which answers count.
+constexpr auto kLateBy = 80ms;
 
 // The terminal on the other end of the pty: what it answers and how it
 // draws. Nothing else from the caller's environment reaches the programs.
@@ -35,6 +39,7 @@ struct PtySetup {
     std::vector<std::string> environment;
     testing_support::VtProfile terminal;  // ours is checked on it
     testing_support::VtProfile asTerminfo;  // the ncurses program is checked on it (it takes terminfo's word)
+    std::chrono::milliseconds answerDelay{0};
 };
 
 const PtySetup kPtySetups[] = {
@@ -46,6 +51,8 @@ const PtySetup kPtySetups[] = {
      profiles::kTmux},
     {"silent", {"TERM=xterm-256color", "LANG=C.UTF-8"}, profiles::silent(profiles::kUrxvt),
      profiles::silent(profiles::kXterm)},
+    {"late", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm, profiles::kXterm,
+     kLateBy},
 };
 
 class ScratchDirectory {
@@ -85,6 +92,7 @@ struct Watched {
             terminal.feed(bytes);
             return terminal.takeAnswers();
         });
+        child.answerAfter(setup.answerDelay);
     }
     bench::PtyChild child;
     testing_support::VtModel terminal;
@@ -106,23 +114,58 @@ const char* checkShown(const testing_support::VtModel& vt, const tools::Recorded
 }
 
 struct Start {
-    double micros;
+    double micros;  // to the last byte of the first frame
     long peakRssKb;
-    const char* colours;
+    const char* colours;  // of the first frame
+    size_t frameBytes = 0;  // ours: the first frame, after the queries
+    // Late answers: the screen they leave and the repaint they cost.
+    const char* finalColours = nullptr;
+    double answeredMicros = 0;  // from the fork to the answers' write
+    size_t repaintBytes = 0;
+    double repaintMicros = 0;   // from the answers' write to the last byte after them
 };
 
+// The queries end with DA1; what follows is the frame.
+size_t afterQueries(const std::string& output) {
+    const size_t at = output.find("\x1b[c");
+    if (at == std::string::npos) throw std::runtime_error("huebench sent no DA1 query");
+    return at + 3;
+}
+
 // Ours: from the fork to the last byte of the first frame, the answers
-// included; closed with Alt+F4.
+// included; closed with Alt+F4. Where the answers come late, the first
+// frame is what came before them, checked on a model fed only that much.
 Start startOurs(const std::string& binary, int rows, const PtySetup& setup) {
     ScratchDirectory dir;
     Watched w({binary}, dir.path(), rows, setup, setup.terminal);
     const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
-    const char* colours = checkShown(w.terminal, bench::session(rows).frames.front(), "huebench");
+    const tools::RecordedFrame& frame = bench::session(rows).frames.front();
+    const std::string& out = w.child.output();
+    const size_t queries = afterQueries(out);
+    Start s{micros(last - w.child.started()), 0, nullptr};
+    if (setup.answerDelay.count() == 0) {
+        s.colours = checkShown(w.terminal, frame, "huebench");
+        s.frameBytes = out.size() - queries;
+    } else {
+        const auto& held = w.child.heldAnswers();
+        if (held.empty()) throw std::runtime_error("the late terminal never answered");
+        const auto& answered = held.front();
+        testing_support::VtModel before(rows, rt::kScreenColumns, setup.terminal);
+        before.feed(std::string_view(out).substr(0, answered.outputBefore));
+        s.colours = checkShown(before, frame, "huebench, before the late answers,");
+        s.micros = micros(answered.lastPieceBefore - w.child.started());
+        s.frameBytes = answered.outputBefore - queries;
+        s.answeredMicros = micros(answered.sent - w.child.started());
+        s.repaintBytes = out.size() - answered.outputBefore;
+        if (s.repaintBytes) s.repaintMicros = micros(last - answered.sent);
+        s.finalColours = checkShown(w.terminal, frame, "huebench, after the late answers,");
+    }
     w.child.write("\x1b[1;3S");  // Alt+F4, nothing edited: no question
     const auto end = w.child.wait(10s);
     checkEnding(end, "huebench");
     if (!dir.empty()) throw std::runtime_error("huebench wrote a file without being asked to");
-    return {micros(last - w.child.started()), end.peakRssKb, colours};
+    s.peakRssKb = end.peakRssKb;
+    return s;
 }
 
 // The peer draws, then waits for a key: its frame is complete when the
@@ -218,7 +261,9 @@ int main(int argc, char** argv) {
 
             json.beginObject().value("rows", rows).beginArray("setups");
             for (const PtySetup& setup : kPtySetups) {
-                json.beginObject().value("setup", setup.name).beginArray("starts");
+                json.beginObject().value("setup", setup.name);
+                if (setup.answerDelay.count()) json.value("answerDelayMs", static_cast<long>(setup.answerDelay.count()));
+                json.beginArray("starts");
                 for (int i = 0; i < runs; ++i) {  // taking turns, so that both see the same machine
                     const Start ours = startOurs(huebench, rows, setup);
                     const Start theirs = startPeer(peer, frameFile, rows, setup);
@@ -226,7 +271,13 @@ int main(int argc, char** argv) {
                         .value("oursMicros", ours.micros)
                         .value("oursPeakRssKb", ours.peakRssKb)
                         .value("oursColours", ours.colours)
-                        .value("peerMicros", theirs.micros)
+                        .value("oursFrameBytes", static_cast<long>(ours.frameBytes));
+                    if (ours.finalColours)
+                        json.value("oursAnsweredMicros", ours.answeredMicros)
+                            .value("oursRepaintBytes", static_cast<long>(ours.repaintBytes))
+                            .value("oursRepaintMicros", ours.repaintMicros)
+                            .value("oursFinalColours", ours.finalColours);
+                    json.value("peerMicros", theirs.micros)
                         .value("peerPeakRssKb", theirs.peakRssKb)
                         .value("peerColours", theirs.colours)
                         .endObject();

@@ -332,26 +332,37 @@ def build_report(res):
     # Through the pty.
     md.append("\n### Start-up, key to frame, memory (through a pseudo-terminal)\n")
     md.append(f"Command: {CMD_PTY}. From outside the process: the program forked on a pty whose other end answers "
-              "the start-up queries as xterm 379 does, as tmux 3.3a does, or not at all; start-up runs until the "
-              "last byte of the first frame (the answers' round trips included), each key until the last byte of "
+              "the start-up queries as xterm 379 does, as tmux 3.3a does, as xterm does but late, or not at all; "
+              "start-up runs until the last byte of the first frame (the answers' round trips included), the first "
+              "frame's bytes are those after the queries, each key runs until the last byte of "
               "the frame it causes, with the CPU time the program spent on it (from /proc/PID/schedstat); peak "
               "resident memory from wait4. The peer is a minimal ncurses program that draws the same first frame "
               "through the same pty and waits for a key. The colours column says which colours each side's first "
               "frame came in (it must show the frame exactly in one of them).\n")
     rows = []
     starts = {}
+    frame_bytes = {}
     for m in pty["modes"]:
         for s in m["setups"]:
             st = s["starts"]
             o = statistics.median(x["oursMicros"] for x in st)
             p = statistics.median(x["peerMicros"] for x in st)
             starts[(m["rows"], s["setup"])] = (o, p)
+            frame_bytes[(m["rows"], s["setup"])] = statistics.median(x["oursFrameBytes"] for x in st)
+            colours = st[0]["oursColours"]
+            if "oursFinalColours" in st[0]:
+                colours += f" → {st[0]['oursFinalColours']}"
             rows.append([s["setup"], f"80×{m['rows']}", len(st), f"{o / 1000:.2f}", f"{p / 1000:.2f}",
-                         fmt_ratio(ratio(o, p)), f"{st[0]['oursColours']} / {st[0]['peerColours']}",
+                         fmt_ratio(ratio(o, p)), exact(x["oursFrameBytes"] for x in st),
+                         f"{colours} / {st[0]['peerColours']}",
                          fmt_int(max(x["oursPeakRssKb"] for x in st)), fmt_int(max(x["peerPeakRssKb"] for x in st))])
     md.append(table(["terminal", "mode", "runs", "start-up ms, ours (median)", "ncurses program", "ratio",
-                     "colours, ours / ncurses", "peak RSS KB, ours", "ncurses program"], rows))
+                     "first frame bytes, ours", "colours, ours / ncurses", "peak RSS KB, ours", "ncurses program"],
+                    rows))
+    late_table(md, pty, frame_bytes, goals)
     for (r, s), (o, p) in sorted(starts.items()):
+        if s == "late":
+            continue
         if s == "silent":
             extra = (o - starts[(r, "xterm")][0]) / 1000
             goals.append(("silent", f"start-up against a silent terminal, 80×{r}: ours − ours against xterm",
@@ -381,13 +392,59 @@ def build_report(res):
                   key_cpu_worst < 250))
 
     # Goals.
+    met = {True: "yes", False: "**no**", None: "—"}
     gl = ["\n### Goals\n", table(["goal", "target", "measured", "met"],
-                                 [[g, t, v, "yes" if ok else "**no**"] for _, g, t, v, ok in goals])]
-    missed = list(dict.fromkeys(why for why, _, _, _, ok in goals if not ok))
+                                 [[g, t, v, met[ok]] for _, g, t, v, ok in goals])]
+    missed = list(dict.fromkeys(why for why, _, _, _, ok in goals if ok is False))
     if missed:
         gl.append("\nWhere a goal is missed, why, and what would close it:\n")
         gl += [f"- {WHY[w]}" for w in missed if w in WHY]
     return "\n".join(gl + [""] + md) + "\n", goals
+
+
+def exact(values):
+    """Bytes, which should be the same on every run: one figure, or the range they took."""
+    v = sorted(values)
+    return fmt_int(v[0]) if v[0] == v[-1] else f"{fmt_int(v[0])}–{fmt_int(v[-1])}"
+
+
+# A terminal whose answers come after the wait for the first frame: that
+# frame in the colours chosen without them, then the repaint they bring.
+def late_table(md, pty, frame_bytes, goals):
+    rows = []
+    for m in pty["modes"]:
+        for s in m["setups"]:
+            if "answerDelayMs" not in s:
+                continue
+            st = s["starts"]
+            r = m["rows"]
+            first = statistics.median(x["oursFrameBytes"] for x in st)
+            repaint = statistics.median(x["oursRepaintBytes"] for x in st)
+            timely = frame_bytes[(r, "xterm")]
+            finals = sorted({x["oursFinalColours"] for x in st})
+            rows.append([f"80×{r}", len(st), f"{statistics.median(x['oursMicros'] for x in st) / 1000:.2f}",
+                         st[0]["oursColours"], exact(x["oursFrameBytes"] for x in st),
+                         f"{statistics.median(x['oursAnsweredMicros'] for x in st) / 1000:.2f}",
+                         exact(x["oursRepaintBytes"] for x in st),
+                         f"{statistics.median(x['oursRepaintMicros'] for x in st) / 1000:.2f}",
+                         " / ".join(finals), fmt_int(first + repaint), fmt_int(timely),
+                         fmt_ratio(ratio(first + repaint, timely))])
+            goals.append(("late", f"start-up bytes, answers {s['answerDelayMs']} ms late, 80×{r}: first frame and "
+                          "repaint / first frame against xterm", "none (counted)",
+                          fmt_ratio(ratio(first + repaint, timely)), None))
+    if not rows:
+        return
+    delay = next(s["answerDelayMs"] for m in pty["modes"] for s in m["setups"] if "answerDelayMs" in s)
+    md.append("\n### Answers that come late\n")
+    md.append(f"Command: {CMD_PTY}. The fake terminal answers as xterm 379 does, but {delay} ms after the queries "
+              "came: after the program's wait for the first frame, inside the second in which answers still count. "
+              "The first frame is what came before the answers (checked on a model fed only that much); the "
+              "repaint is everything after them, timed from the answers' write to its last byte; the screen after "
+              "it must show the frame exactly in the colours named. The last columns set the start-up bytes "
+              "(first frame and repaint) against ours when xterm answers in time.\n")
+    md.append(table(["mode", "runs", "first frame ms (median)", "its colours", "its bytes", "answers written, ms from the fork",
+                     "repaint bytes", "repaint ms (median)", "colours after", "start-up bytes", "xterm in time",
+                     "ratio"], rows))
 
 
 # The chart: bytes and time against the cells changed, both sides, log scales.
@@ -531,7 +588,7 @@ def report(results_dir, doc, svg):
         f.write(page)
     chart(res, svg)
     for _, g, t, v, ok in goals:
-        print(f"{'met   ' if ok else 'MISSED'} {g}: {v} (goal {t})")
+        print(f"{ {True: 'met   ', False: 'MISSED', None: 'noted '}[ok]} {g}: {v} (goal {t})")
 
 
 def main():
