@@ -57,6 +57,7 @@ pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, c
 // Waits for the child (ten seconds at most), reading the pipes and the pty
 // meanwhile so that nothing blocks on a full buffer.
 int waitFor(pid_t pid, Pty& pty, int outPipe, int errPipe, std::string& out, std::string& err) {
+    if (pid <= 0) return -1;  // a failed fork: kill(-1) below would signal every process
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = -1;
     bool ended = false;

@@ -222,6 +222,11 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
             break;
         }
         const pid_t pid = startProgram(terminal, dir.path());
+        if (pid < 0) {
+            // Never kill(-1): that signals every process there is.
+            tally.faults.push_back("fork failed");
+            break;
+        }
         if (!terminal.readUntil("OK")) {
             tally.faults.push_back("the dialog never showed");
             ::kill(pid, SIGKILL);

@@ -252,7 +252,9 @@ TEST_F(Tmux, ASignalLeavesTheTerminalAndTheSavedSettingsIntact) {
         EXPECT_EQ(s.screen().cell(0, 0).back, rgb(1)) << "the saved settings were loaded";
         s.sendKeys({"M-s", "C-c"});
         ASSERT_TRUE(s.waitForText("Save")) << s.text();
-        kill(s.childPid(), signal);
+        const int pid = s.childPid();
+        ASSERT_GT(pid, 0);  // kill(-1) would signal every process there is
+        kill(pid, signal);
         ASSERT_TRUE(s.waitForText("EXIT=")) << s.text();
         EXPECT_NE(s.text().find("EXIT=" + std::to_string(status) + " TTY=same"), std::string::npos) << s.text();
         expectTerminalRestored(s);
