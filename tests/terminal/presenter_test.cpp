@@ -9,6 +9,7 @@
 
 #include "rt/cp437.h"
 #include "rt/internal/terminal_output.h"
+#include "rt/internal/terminal_probe.h"
 #include "support/vt_model.h"
 
 namespace {
@@ -361,31 +362,38 @@ TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
     EXPECT_EQ(term::sgrColour(6, true, ColourMode::TrueColour), "48;2;170;85;0");
 }
 
-TEST(Capabilities, FollowTermAndColorterm) {
+// A terminal that answers nothing is taken at its name; nothing it could
+// not prove is used, so no REP.
+TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
     struct Row {
         const char* term;
         const char* colorterm;
         Capabilities caps;
-        bool xtermItself = false;
+        bool xtermMark = false;  // started from a shell in xterm
     };
     const Row rows[] = {
-        {"xterm-256color", "", {ColourMode::Palette256, true, true, true}, true},
-        {"xterm", "truecolor", {ColourMode::TrueColour, true, true, true}, true},
-        {"tmux-256color", "", {ColourMode::Palette256, true, true}, true},  // in tmux inside xterm
+        {"xterm-256color", "", {ColourMode::Palette256, false, true}, true},
+        {"xterm", "truecolor", {ColourMode::TrueColour, false, true}, true},
+        {"tmux-256color", "", {ColourMode::Palette256, false, true}, true},  // in tmux inside xterm
         {"screen-256color", "", {ColourMode::Palette256, false, true}, true},
         {"xterm", "", {ColourMode::Ansi16, false, true}},
         {"xterm-256color", "", {ColourMode::Palette256, false, true}},
         {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
         {"xterm", "24bit", {ColourMode::TrueColour, false, true}},
-        {"tmux-256color", "", {ColourMode::Palette256, true, true}},
+        {"tmux-256color", "", {ColourMode::Palette256, false, true}},
         {"screen-256color", "", {ColourMode::Palette256, false, true}},
-        {"foot", "truecolor", {ColourMode::TrueColour, true, true}},
-        {"linux", "", {ColourMode::Ansi16, false, true}},
+        {"foot", "truecolor", {ColourMode::TrueColour, false, true}},
+        {"linux", "", {ColourMode::Ansi16, false, true, false, false, true}},
         {"", "", {ColourMode::Ansi16, false, true}},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(term::capabilitiesFor(r.term, r.colorterm, r.xtermItself), r.caps)
-            << r.term << " / " << r.colorterm << (r.xtermItself ? " in xterm" : "");
+    for (const Row& r : rows) {
+        term::TerminalEnvironment env;
+        env.term = r.term;
+        env.colorterm = r.colorterm;
+        if (r.xtermMark) env.marks.push_back("XTERM_VERSION");
+        EXPECT_EQ(term::decideCapabilities(env, term::TerminalAnswers{}), r.caps)
+            << r.term << " / " << r.colorterm << (r.xtermMark ? " in xterm" : "");
+    }
 }
 
 // The marks a terminal leaves are read from the environment; none of them
@@ -403,13 +411,13 @@ TEST(Capabilities, ReadTheTerminalsMarksButNeverRepeatOnThemAlone) {
         unsetenv(name);
     }
     setenv("TERM", "xterm", 1);
-    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
+    EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Ansi16);
     setenv("XTERM_VERSION", "XTerm(379)", 1);
-    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Palette256);
-    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Palette256);
+    EXPECT_FALSE(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).repeat);
     setenv("TERM", "screen", 1);  // a multiplexer started from xterm inherits the mark
-    EXPECT_EQ(term::capabilitiesFromEnvironment().colour, ColourMode::Ansi16);
-    EXPECT_FALSE(term::capabilitiesFromEnvironment().repeat);
+    EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Ansi16);
+    EXPECT_FALSE(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).repeat);
     for (const Saved& s : saved) {
         if (s.value) setenv(s.name, s.value->c_str(), 1);
         else unsetenv(s.name);

@@ -43,8 +43,6 @@ Params parseParams(std::string_view body) {
     return p;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // The strings a terminal answers with, by how they begin after ESC P.
 struct StringReply {
     std::string_view prefix;
@@ -265,14 +263,14 @@ void InputDecoder::ss3(uint8_t b) {
 bool InputDecoder::replyPossible() const {
     const std::string_view body = std::string_view(seq_).substr(1);
     for (const StringReply& r : kStringReplies)
-        if (startsWith(body, r.prefix) || startsWith(r.prefix, body)) return true;
+        if (body.starts_with(r.prefix) || r.prefix.starts_with(body)) return true;
     return false;
 }
 
 bool InputDecoder::replyBegun() const {
     const std::string_view body = std::string_view(seq_).substr(1);
     for (const StringReply& r : kStringReplies)
-        if (startsWith(body, r.prefix)) return true;
+        if (body.starts_with(r.prefix)) return true;
     return false;
 }
 
@@ -311,23 +309,23 @@ void InputDecoder::dcs(uint8_t b) {
 void InputDecoder::dispatchDcs() {
     const std::string_view body = std::string_view(seq_).substr(1);
     for (const StringReply& r : kStringReplies)
-        if (startsWith(body, r.prefix)) return reply(r.query);
+        if (body.starts_with(r.prefix)) return reply(r.query);
 }
 
 // The replies that are plainly replies, and the position where one is
 // awaited; true when the sequence was one (and is consumed).
 bool InputDecoder::dispatchReply(std::string_view body, uint8_t final) {
-    if (final == 'c' && startsWith(body, "?")) {
+    if (final == 'c' && body.starts_with("?")) {
         seq_.push_back('c');
         reply(Query::Primary);
         return true;
     }
-    if (final == 'c' && startsWith(body, ">")) {
+    if (final == 'c' && body.starts_with(">")) {
         seq_.push_back('c');
         reply(Query::Secondary);
         return true;
     }
-    if (final == 'y' && startsWith(body, "?") && body.back() == '$') {
+    if (final == 'y' && body.starts_with("?") && body.back() == '$') {
         seq_.push_back('y');
         reply(Query::Mode);
         return true;

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 #include "rt/internal/terminal_probe.h"
+#include "terminfo.h"
 
 namespace rt::term {
 
 namespace {
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -107,7 +107,7 @@ bool repeated(const std::optional<std::string>& position) {
 
 // The colours XTGETTCAP reports, -1 when it does not.
 int reportedColours(const TerminalAnswers& a) {
-    if (!a.colours || !startsWith(*a.colours, "P1+r")) return -1;
+    if (!a.colours || !a.colours->starts_with("P1+r")) return -1;
     std::string_view body = std::string_view(*a.colours).substr(4);
     const size_t eq = body.find('=');
     if (eq == std::string_view::npos || body.substr(0, eq) != kColorsHex) return -1;
@@ -126,7 +126,7 @@ enum class DirectColour { Unknown, Yes, Indexed, No };
 // What the terminal made of the test colour, from its DECRQSS reply:
 // the colon and semicolon forms, with or without the colour space.
 DirectColour directColour(const TerminalAnswers& a) {
-    if (!a.directColour || !startsWith(*a.directColour, "P1$r")) return DirectColour::Unknown;
+    if (!a.directColour || !a.directColour->starts_with("P1$r")) return DirectColour::Unknown;
     std::string_view sgr = std::string_view(*a.directColour).substr(4);
     if (sgr.empty() || sgr.back() != 'm') return DirectColour::Unknown;
     sgr.remove_suffix(1);
@@ -153,7 +153,7 @@ bool markContradicted(const Mark& m, const TerminalAnswers& a) {
 // tmux erases in the current background from 3.3 on, though its entry lacks bce.
 bool isTmuxFrom33(const TerminalAnswers& a) {
     const std::string_view v = versionText(a);
-    if (!startsWith(v, "tmux ")) return false;
+    if (!v.starts_with("tmux ")) return false;
     const auto parts = split(v.substr(5), ".");
     if (parts.size() < 2) return false;
     const int major = toInt(parts[0]);
@@ -163,6 +163,16 @@ bool isTmuxFrom33(const TerminalAnswers& a) {
 }
 
 }  // namespace
+
+TerminalEnvironment environmentNow() {
+    TerminalEnvironment env;
+    if (const char* t = std::getenv("TERM")) env.term = t;
+    if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
+    for (const Mark& m : kMarks)
+        if (std::getenv(std::string(m.name).c_str())) env.marks.emplace_back(m.name);
+    readTerminfo(env);
+    return env;
+}
 
 bool TerminalAnswers::any() const {
     return repeatAscii || repeatShade || version || secondary || colours || syncMode || directColour || primary;
@@ -214,12 +224,12 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     if (env.colorterm == "truecolor" || env.colorterm == "24bit") colour = ColourMode::TrueColour;
     if (term.find("256color") != std::string_view::npos) colour = atLeast(colour, ColourMode::Palette256);
     for (auto t : kPaletteTerms)
-        if (startsWith(term, t)) colour = atLeast(colour, ColourMode::Palette256);
+        if (term.starts_with(t)) colour = atLeast(colour, ColourMode::Palette256);
     if (env.terminfoDirect || env.terminfoColours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
     else if (env.terminfoColours >= 256) colour = atLeast(colour, ColourMode::Palette256);
 
     // Inside a multiplexer the marks are the outer terminal's.
-    if (!startsWith(term, "screen") && !startsWith(term, "tmux")) {
+    if (!term.starts_with("screen") && !term.starts_with("tmux")) {
         for (const Mark& m : kMarks)
             if (std::find(env.marks.begin(), env.marks.end(), m.name) != env.marks.end() &&
                 !markContradicted(m, answers))
@@ -228,7 +238,7 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     // The nearest terminal's own answers.
     for (const KnownTerminal& k : kKnownTerminals)
-        if (startsWith(versionText(answers), k.version)) colour = atLeast(colour, k.colour);
+        if (versionText(answers).starts_with(k.version)) colour = atLeast(colour, k.colour);
     const int type = secondaryType(answers);
     for (const KnownType& k : kKnownTypes)
         if (type == k.type) colour = atLeast(colour, k.colour);
@@ -250,7 +260,7 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
         // "[?2026;1$y": 1 set, 2 reset, 3 always set; 0 unknown, 4 always reset.
         const std::string_view m(*answers.syncMode);
         constexpr std::string_view kPrefix = "[?2026;";
-        const char value = startsWith(m, kPrefix) && m.size() > kPrefix.size() ? m[kPrefix.size()] : '0';
+        const char value = m.starts_with(kPrefix) && m.size() > kPrefix.size() ? m[kPrefix.size()] : '0';
         caps.syncOutput = value >= '1' && value <= '3';
     } else if (answers.primary) {
         caps.syncOutput = false;  // it answers, but not this: it does not know the mode
@@ -258,7 +268,7 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
     // The Linux console names no version; anything that does is not it.
-    caps.brightBackgroundAsBlock = (term == "linux" || startsWith(term, "linux-")) && !answers.version;
+    caps.brightBackgroundAsBlock = (term == "linux" || term.starts_with("linux-")) && !answers.version;
     return caps;
 }
 

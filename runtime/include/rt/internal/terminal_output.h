@@ -29,13 +29,6 @@ struct Capabilities {
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
-// What a terminal of this TERM and COLORTERM can do; `xtermItself` when it
-// is known to be xterm, not one of the many that only call themselves so.
-Capabilities capabilitiesFor(std::string_view term, std::string_view colorterm, bool xtermItself = false);
-// The same for the terminal the process runs in: TERM, COLORTERM, and
-// XTERM_VERSION (which xterm sets) without the marks other terminals leave.
-Capabilities capabilitiesFromEnvironment();
-
 // The colour-number -> terminal colour mappings.
 int ansiIndex(int colour);            // 0..15 in the ANSI order (1 red, 4 blue)
 int nearestPaletteIndex(Rgb rgb);     // the closest of the fixed colours 16..255
