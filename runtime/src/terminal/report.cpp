@@ -39,8 +39,8 @@ void printAnswer(const char* name, term::Query q, const std::optional<std::strin
 
 int ReportTerminal() {
     const term::TerminalEnvironment env = term::environmentNow();
-    if (env.term == "dumb") {
-        std::fprintf(stderr, "huebench: this terminal (TERM=dumb) cannot place the cursor\n");
+    if (const std::string why = term::unusableTermReason(env.term); !why.empty()) {
+        std::fprintf(stderr, "huebench: %s\n", why.c_str());
         return 1;
     }
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

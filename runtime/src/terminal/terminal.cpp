@@ -109,11 +109,15 @@ void Terminal::awaitAnswers(int ms) {
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && (p.revents & POLLIN) && !readInput()) inputEnded_ = true;
         if (ready > 0 && !(p.revents & POLLIN)) inputEnded_ = true;
-        if (answerWaitLeftMs() == 0) {
-            decoder_.expire();
-            settleAnswers();
-        }
+        expireAnswersWhenDue();
     }
+}
+
+// Past the wait, whatever has not been answered never will be.
+void Terminal::expireAnswersWhenDue() {
+    if (answerWaitLeftMs() != 0) return;
+    decoder_.expire();
+    settleAnswers();
 }
 
 void Terminal::takeReplies() {
@@ -309,10 +313,7 @@ std::optional<InputEvent> Terminal::waitEvent() {
                 decoder_.flushTimeout(decoded);
                 for (const auto& ev : decoded) queue(ev);
             }
-            if (answerWaitLeftMs() == 0) {
-                decoder_.expire();
-                settleAnswers();
-            }
+            expireAnswersWhenDue();
             continue;
         }
         if (fds[1].revents & POLLIN) handleSignals();
@@ -324,6 +325,11 @@ std::optional<InputEvent> Terminal::waitEvent() {
     }
 }
 
+std::string unusableTermReason(std::string_view term) {
+    if (term == "dumb") return "this terminal (TERM=dumb) cannot place the cursor";
+    return {};
+}
+
 std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
     if (!isatty(STDIN_FILENO)) {
         whyNot = "standard input is not a terminal";
@@ -333,13 +339,11 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         whyNot = "standard output is not a terminal";
         return nullptr;
     }
-    const char* term = std::getenv("TERM");
-    if (term && std::string_view(term) == "dumb") {
-        whyNot = "this terminal (TERM=dumb) cannot place the cursor";
-        return nullptr;
-    }
+    const TerminalEnvironment env = environmentNow();
+    whyNot = unusableTermReason(env.term);
+    if (!whyNot.empty()) return nullptr;
     try {
-        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, environmentNow());
+        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, env);
     } catch (const std::system_error& e) {
         whyNot = e.what();
         return nullptr;

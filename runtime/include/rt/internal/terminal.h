@@ -59,6 +59,7 @@ private:
     void takeReplies();
     void settleAnswers();
     int answerWaitLeftMs() const;
+    void expireAnswersWhenDue();
     void enter();
     void leave();
     void querySize();
@@ -85,6 +86,9 @@ private:
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
 };
+
+// Why a terminal of this TERM cannot be used; empty when it can.
+std::string unusableTermReason(std::string_view term);
 
 // The process's terminal on standard input and output, asked what it can
 // do; null with the reason in `whyNot` when there is no usable terminal.
