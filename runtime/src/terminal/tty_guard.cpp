@@ -142,13 +142,19 @@ void awaitDa1Answer(int fd, int ms) {
     }
 }
 
+// Puts the system's own action for `sig` back; returns the one it replaces.
+struct sigaction setDefaultAction(int sig) {
+    struct sigaction dfl {}, was {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &was);
+    return was;
+}
+
 // Ends the process by `sig` itself, so that whoever waits for it sees it
 // die of that signal.
 [[noreturn]] void dieOf(int sig) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
+    setDefaultAction(sig);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
@@ -185,10 +191,7 @@ void onCrashSignal(int sig, siginfo_t* info, void*) {
     if (sent) dieOf(sig);
     // A fault comes back by itself when the instruction runs again, and
     // then the core shows where it happened.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
+    setDefaultAction(sig);
 }
 
 [[noreturn]] void onTerminate() {
@@ -294,10 +297,7 @@ bool restore() noexcept {
 void setAnswersDa1(bool answers) noexcept { g_state.answersDa1.store(answers); }
 
 void stopProcess() {
-    struct sigaction dfl {}, ours {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, &ours);
+    const struct sigaction ours = setDefaultAction(SIGTSTP);
     sigset_t set, old;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
