@@ -102,11 +102,11 @@ Keys:
   Enter               OK: save and end       Alt+D     Default
   Ctrl+F4, Ctrl+C     close (asks first when there are unsaved edits)
   Ctrl+Z              suspend                Ctrl+L    repaint
-  The mouse works on every control.
+  The left mouse button works on every control; the wheel scrolls the list.
 
 Settings file:
   HUEBENCH.INI in the current directory, found in any case of its name; read
-  at start, written only by OK.
+  at start, written only by OK (or Yes to the save question).
 
 Exit status:
   0      an orderly end: OK, Cancel or the window closed
