@@ -191,6 +191,7 @@ TEST(CommandLine, RowsPicksTheTextModeAndATerminalTooSmallForItShowsTheNotice) {
         Pty pty(43, 80);
         ScratchDir dir;
         const pid_t pid = spawn(pty, c.args, {pty.slave(), pty.slave(), pty.slave()}, dir.path());
+        ASSERT_GT(pid, 0);  // kill(-1) below would signal every process
         bool shown = false;
         pty.readUntil([&](const std::string& output) {
             VtModel vt(43, 80);
@@ -207,9 +208,15 @@ TEST(CommandLine, RowsPicksTheTextModeAndATerminalTooSmallForItShowsTheNotice) {
         EXPECT_TRUE(shown);
         kill(pid, SIGTERM);
         int status = 0;
-        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) != pid; ++i) {
+        bool reaped = false;
+        for (int i = 0; i < 1000 && !(reaped = waitpid(pid, &status, WNOHANG) == pid); ++i) {
             pty.drain();
             usleep(10000);
+        }
+        if (!reaped) {
+            ADD_FAILURE() << "the program did not end on SIGTERM";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
         }
     }
 }

@@ -237,25 +237,26 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         const int sig = run % 2 ? SIGKILL : SIGTERM;
         ::kill(pid, sig);
-        for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i) terminal.drain(10);
+        bool ended = false;
+        for (int i = 0; i < 100 && !(ended = ::waitpid(pid, nullptr, WNOHANG) != 0); ++i) terminal.drain(10);
+        if (!ended) {
+            // Checked only once it is gone: a live program could still write.
+            tally.faults.push_back(std::string("still running a second after ") + (sig == SIGKILL ? "SIGKILL" : "SIGTERM"));
+            ::kill(pid, SIGKILL);
+            waitFor(pid);
+        }
         check(dir, path, sig, loaded, saved, tally);
     }
     return tally;
 }
 
+// After SIGTERM no temporary file is left either: the program's handler
+// removes the one a save has under way.
 TEST_P(KillDuringSave, TheProgramKilledAfterOkLeavesOldOrNew) {
     const Tally tally = killTheProgramAfterOk(dir, GetParam(), random);
     EXPECT_EQ(tally.faults, std::vector<std::string>{});
-    tally.print();
-}
-
-// Needs the program's SIGTERM handler to remove the pending temporary file.
-TEST(KillTheProgram, SigtermAfterOkLeavesNoTemporaryFile) {
-    ScratchDir dir;
-    std::mt19937 random{std::random_device{}()};
-    const Tally tally = killTheProgramAfterOk(dir, Path::Rename, random);
-    EXPECT_EQ(tally.faults, std::vector<std::string>{});
     EXPECT_EQ(tally.leftAfterSigterm, std::vector<std::string>{});
+    tally.print();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, KillDuringSave, ::testing::Values(Path::Rename, Path::InPlace),
