@@ -424,6 +424,7 @@ TEST_F(OutputFileTest, ALinkStaysALinkAndModeAndContentMoveToItsTarget) {
 // Where a rename would lose something the file is rewritten where it
 // stands: same inode, every name in step, the old bytes past the new end cut.
 TEST_F(OutputFileTest, WhereARenameWouldLoseSomethingTheFileIsRewrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
     const auto refuseTemp = [](int err) {
         return [err](const std::string& path, int flags) { return (flags & O_CREAT) && path.ends_with(".tmp") ? err : 0; };
     };
