@@ -44,8 +44,16 @@ if(NOT output MATCHES "Depends: .*libc6" OR NOT output MATCHES "Maintainer: .*<[
 endif()
 
 # Lintian's own exit status also counts warnings on some versions; errors are what fail.
-execute_process(COMMAND lintian "${packages}" OUTPUT_VARIABLE report ERROR_VARIABLE report)
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(FATAL_ERROR "lintian is not installed (tools/install-deps installs it)")
+endif()
+execute_process(COMMAND "${LINTIAN}" "${packages}" OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE ran)
 message("${report}")
+# An exit status past 2 means lintian itself failed, not the package.
+if(NOT ran MATCHES "^[0-2]$")
+  message(FATAL_ERROR "lintian did not run: ${ran}")
+endif()
 if(report MATCHES "(^|\n)E: ")
   message(FATAL_ERROR "lintian reports errors")
 endif()

@@ -8,6 +8,8 @@ import socket
 import subprocess
 import time
 
+import harness
+
 GEOMETRY = "80x25+0+0"
 
 # Default sixteen colours, for a terminal that does not answer OSC 4.
@@ -58,6 +60,12 @@ def _ssh_wrap(script, scratch, env):
             if s.connect_ex(("127.0.0.1", port)) == 0:
                 break
         time.sleep(0.1)
+    else:
+        # The port may have been taken meanwhile, or sshd refused to start.
+        sshd.terminate()
+        sshd.wait(5)
+        with open(path("sshd.log"), errors="replace") as log:
+            raise harness.Skip(f"the test's sshd did not listen on port {port}: {log.read().strip()[-300:]!r}")
 
     def stop():
         sshd.terminate()
