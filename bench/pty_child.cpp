@@ -84,23 +84,10 @@ bool PtyChild::readSome(Clock::time_point deadline) {
     return true;
 }
 
-Clock::time_point PtyChild::readUntil(std::string_view marker, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const size_t at = output_.find(marker, searchedUpTo_);
-        if (at != std::string::npos) {
-            searchedUpTo_ = at + marker.size();
-            return lastPiece_;
-        }
-        if (!readSome(deadline)) throw std::runtime_error("no '" + std::string(marker.substr(1)) + "' from the program in time");
-    }
-}
-
 Clock::time_point PtyChild::readUntilQuiet(std::chrono::milliseconds quiet, Clock::time_point since) {
     Clock::time_point last = since;
     const size_t before = output_.size();
     while (readSome(Clock::now() + quiet)) last = lastPiece_;
-    searchedUpTo_ = output_.size();
     return output_.size() > before ? last : since;
 }
 

@@ -43,9 +43,6 @@ public:
     };
     const std::vector<HeldAnswer>& heldAnswers() const { return heldSent_; }
 
-    // Reads until `marker` has arrived after everything read so far (or the
-    // timeout passes: throws). Returns when the piece that completed it came.
-    Clock::time_point readUntil(std::string_view marker, std::chrono::milliseconds timeout);
     // Reads until nothing more comes for `quiet`; returns when the last piece
     // came (or `since` when nothing came).
     Clock::time_point readUntilQuiet(std::chrono::milliseconds quiet, Clock::time_point since);
@@ -74,7 +71,6 @@ private:
     int master_ = -1;
     Clock::time_point started_;
     std::string output_;
-    size_t searchedUpTo_ = 0;
     Clock::time_point lastPiece_;
     std::function<std::string(std::string_view)> answer_;
     std::chrono::milliseconds answerDelay_{0};

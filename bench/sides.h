@@ -46,8 +46,8 @@ inline constexpr TerminalSetup kScreen{"screen-256color", "screen-256color",
 // The setups measured; the first is the headline.
 inline constexpr TerminalSetup kSetups[] = {setups::kXterm, setups::kNamedXterm, setups::kTmux, setups::kScreen};
 
-// The colours each side sends there: ncurses the 256 of these TERMs.
-inline rt::term::ColourMode ncursesColours(const TerminalSetup&) { return rt::term::ColourMode::Palette256; }
+// The colours ncurses sends on every setup: the 256 of these TERMs.
+inline constexpr rt::term::ColourMode kNcursesColours = rt::term::ColourMode::Palette256;
 
 class Side {
 public:

@@ -107,7 +107,6 @@ public:
 
     // Paints every cell with garbage, so a test sees what a repaint leaves.
     void scribble();
-    const VtProfile& profile() const { return profile_; }
     // Repeat (CSI n b) after any character, as xterm does; by default only
     // after ASCII, as tmux does.
     void repeatAnyCharacter(bool on) { profile_.repeatAny = on; }
