@@ -9,6 +9,7 @@
 
 #include "event_text.h"
 #include "pty.h"
+#include "terminal_checks.h"
 #include "rt/cp437.h"
 #include "rt/internal/terminal.h"
 #include "support/vt_model.h"
@@ -23,11 +24,11 @@ using rt::term::Terminal;
 using testing_support::Child;
 using testing_support::compareWithFrame;
 using testing_support::describe;
+using testing_support::kCaps;
 using testing_support::Pty;
 using testing_support::VtCell;
 using testing_support::VtModel;
 
-const Capabilities kCaps{ColourMode::Ansi16, false, true};
 
 TextScreen patternFrame(uint8_t attr) {
     TextScreen s(kScreenColumns, 25);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "event_text.h"
+#include "terminal_checks.h"
 #include "fake_terminal.h"
 #include "rt/program.h"
 #include "rt/internal/terminal.h"
@@ -17,6 +18,7 @@ using rt::term::ColourMode;
 using rt::term::Terminal;
 using rt::term::TerminalEnvironment;
 using testing_support::describe;
+using testing_support::eventText;
 using testing_support::FakeTerminal;
 using testing_support::TerminalScript;
 using testing_support::VtModel;
@@ -39,11 +41,6 @@ TextScreen desktopFrame() {
     s.fill(5, 10, 10, 50, ' ', makeAttr(0, 7));
     s.putText(6, 12, "Huebench", makeAttr(15, 7));
     return s;
-}
-
-std::string eventText(Terminal& t) {
-    auto ev = t.waitEvent();
-    return ev ? describe(*ev) : "end of input";
 }
 
 struct Case {

@@ -5,6 +5,7 @@
 
 #include "event_text.h"
 #include "pty.h"
+#include "terminal_checks.h"
 #include "rt/internal/terminal.h"
 #include "support/vt_model.h"
 
@@ -16,32 +17,15 @@ using rt::term::ColourMode;
 using rt::term::Terminal;
 using testing_support::Child;
 using testing_support::describe;
+using testing_support::eventText;
+using testing_support::expectAllModesRestored;
+using testing_support::kCaps;
+using testing_support::kLeftAltScreen;
 using testing_support::Pty;
+using testing_support::sampleFrame;
 using testing_support::VtModel;
 
-const Capabilities kCaps{ColourMode::Ansi16, false, true};
-const std::string kLeftAltScreen = "\x1b[?1049l";
 const std::string kEnteredModes = "\x1b[?2004h";
-
-TextScreen sampleFrame(int rows = 25) {
-    TextScreen s(kScreenColumns, rows);
-    s.fill(0, 0, rows, kScreenColumns, 176, makeAttr(7, 1));
-    s.putText(3, 10, "Huebench", makeAttr(15, 0));
-    return s;
-}
-
-std::string eventText(Terminal& t) {
-    auto ev = t.waitEvent();
-    return ev ? describe(*ev) : "end of input";
-}
-
-// The modes a model of the terminal is left in: every one we set is off again.
-void expectAllModesRestored(const std::string& output) {
-    VtModel vt(25, 80);
-    vt.feed(output);
-    for (int mode : {1049, 1000, 1002, 1006, 2004, 2026}) EXPECT_FALSE(vt.privateMode(mode)) << mode;
-    EXPECT_TRUE(vt.cursorVisible());
-}
 
 TEST(Terminal, TakesOverTheTtyAndGivesItBackAsItWas) {
     Pty pty(25, 80);

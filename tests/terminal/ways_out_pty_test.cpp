@@ -18,6 +18,7 @@
 #include "../../runtime/src/files/pending_temp_file.h"
 #include "../../runtime/src/terminal/tty_guard.h"
 #include "pty.h"
+#include "terminal_checks.h"
 #include "rt/internal/terminal.h"
 #include "support/scratch_dir.h"
 #include "support/vt_model.h"
@@ -29,12 +30,14 @@ using rt::term::Capabilities;
 using rt::term::ColourMode;
 using rt::term::Terminal;
 using testing_support::Child;
+using testing_support::expectAllModesRestored;
+using testing_support::kCaps;
+using testing_support::kLeftAltScreen;
 using testing_support::Pty;
 using testing_support::ScratchDir;
+using testing_support::sampleFrame;
 using testing_support::VtModel;
 
-const Capabilities kCaps{ColourMode::Ansi16, false, true};
-const std::string kLeftAltScreen = "\x1b[?1049l";
 const std::string kDa1Request = "\x1b[c";
 const std::string kDa1Answer = "\x1b[?62;22c";
 
@@ -42,20 +45,6 @@ const std::string kDa1Answer = "\x1b[?62;22c";
 const int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                               SIGXCPU, SIGXFSZ, SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGSTKFLT};
 const int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
-TextScreen sampleFrame() {
-    TextScreen s(kScreenColumns, 25);
-    s.fill(0, 0, 25, kScreenColumns, 176, makeAttr(7, 1));
-    s.putText(3, 10, "Huebench", makeAttr(15, 0));
-    return s;
-}
-
-void expectAllModesRestored(const std::string& output) {
-    VtModel vt(25, 80);
-    vt.feed(output);
-    for (int mode : {1049, 1000, 1002, 1006, 2004, 2026}) EXPECT_FALSE(vt.privateMode(mode)) << mode;
-    EXPECT_TRUE(vt.cursorVisible());
-}
 
 // The child starts from the defaults, whatever the test runner inherited,
 // and leaves no core files behind.
