@@ -237,11 +237,17 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         const int sig = run % 2 ? SIGKILL : SIGTERM;
         ::kill(pid, sig);
+        // A pty whose other side has closed polls ready at once, so the wait
+        // is bounded by the clock, not by the reads.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool ended = false;
-        for (int i = 0; i < 100 && !(ended = ::waitpid(pid, nullptr, WNOHANG) != 0); ++i) terminal.drain(10);
+        while (!(ended = ::waitpid(pid, nullptr, WNOHANG) != 0) && std::chrono::steady_clock::now() < deadline) {
+            terminal.drain(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (!ended) {
             // Checked only once it is gone: a live program could still write.
-            tally.faults.push_back(std::string("still running a second after ") + (sig == SIGKILL ? "SIGKILL" : "SIGTERM"));
+            tally.faults.push_back(std::string("still running 5 s after ") + (sig == SIGKILL ? "SIGKILL" : "SIGTERM"));
             ::kill(pid, SIGKILL);
             waitFor(pid);
         }
