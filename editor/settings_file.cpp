@@ -94,7 +94,7 @@ SettingsReader::~SettingsReader() { close(); }
 void SettingsReader::open() {
     close();
     const int16_t number = files_.freeFile();
-    files_.openInput(number, settingsFilePath(directory_, files_.fileSystem()));
+    files_.openInput(number, settingsFilePath(directory_, files_.fileSystem()), kSettingsMaxBytes);
     number_ = number;
 }
 

@@ -12,6 +12,9 @@
 namespace editor {
 
 inline constexpr int kSettingsValues = 21;
+// A longer file is damaged, however it came about: 21 fields of 1 KiB fit
+// many times over.
+inline constexpr uint64_t kSettingsMaxBytes = 64 * 1024;
 // The name users see in messages, whatever the spelling on disk.
 inline constexpr char kSettingsDisplayName[] = "HUEBENCH.INI";
 // The spelling a new settings file gets.
@@ -34,9 +37,11 @@ public:
     SettingsReader(const SettingsReader&) = delete;
     SettingsReader& operator=(const SettingsReader&) = delete;
 
-    // 53 when there is no settings file, or the file's own open error.
+    // 53 when there is no settings file, 75 when it is longer than
+    // kSettingsMaxBytes, or the file's own open error.
     void open();
-    // The next field: 62 past the end, 6 outside 16 bits.
+    // The next field: 62 past the end, 6 outside 16 bits, 75 when the file
+    // has grown past kSettingsMaxBytes.
     int16_t next();
     // Does nothing when not open.
     void close();

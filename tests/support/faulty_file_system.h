@@ -37,10 +37,10 @@ public:
     // Replaces what reads return, when set: fills the buffer, returns the count.
     std::function<size_t(char* buffer, size_t size)> readSource;
 
-    int open(const std::string& path, int flags, unsigned mode, int& fd) override {
+    int openAt(int dir, const std::string& path, int flags, unsigned mode, int& fd) override {
         if (openError)
             if (int err = openError(path, flags)) return err;
-        return rt::FileSystem::open(path, flags, mode, fd);
+        return rt::FileSystem::openAt(dir, path, flags, mode, fd);
     }
     int read(int fd, char* buffer, size_t size, size_t& got) override {
         if (readError) return readError;
@@ -65,8 +65,8 @@ public:
         int err = rt::FileSystem::close(fd);
         return closeError ? closeError : err;
     }
-    int rename(const std::string& from, const std::string& to) override {
-        return renameError ? renameError : rt::FileSystem::rename(from, to);
+    int renameAt(int dir, const std::string& from, const std::string& to) override {
+        return renameError ? renameError : rt::FileSystem::renameAt(dir, from, to);
     }
     int pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written) override {
         if (pwriteFailures == 0) return rt::FileSystem::pwrite(fd, data, size, offset, written);

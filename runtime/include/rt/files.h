@@ -6,7 +6,8 @@
 // leaves the old file as it was. Where a rename would lose something (a
 // directory we may not write, a second name, an owner we cannot give the new
 // file) the target is rewritten in place at close instead, and put back as
-// it was if that fails.
+// it was if that fails; the signals that can be held wait until that
+// rewrite is on disk.
 #pragma once
 
 #include <sys/stat.h>
@@ -26,17 +27,21 @@ struct OpenFile;
 }
 
 // The low-level calls the file table makes, so that tests can make one of
-// them fail. Each returns 0 or an errno value.
+// them fail. Each returns 0 or an errno value. The *At calls name a file
+// relative to an open directory, as openat(2) does.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    virtual int open(const std::string& path, int flags, unsigned mode, int& fd);
+    // openAt relative to the current directory.
+    int open(const std::string& path, int flags, unsigned mode, int& fd);
+    virtual int openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd);
     virtual int read(int fd, char* buffer, size_t size, size_t& got);
     virtual int write(int fd, const char* data, size_t size, size_t& written);
     virtual int fsync(int fd);
     virtual int close(int fd);
-    virtual int rename(const std::string& from, const std::string& to);
-    virtual int unlink(const std::string& path);
+    // Within one directory.
+    virtual int renameAt(int dir, const std::string& from, const std::string& to);
+    virtual int unlinkAt(int dir, const std::string& name);
     virtual int pread(int fd, char* buffer, size_t size, off_t offset, size_t& got);
     virtual int pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written);
     virtual int ftruncate(int fd, off_t length);
@@ -68,13 +73,21 @@ public:
     int16_t freeFile() const;
     bool isOpen(int16_t number) const;
 
+    static constexpr uint64_t kUnbounded = UINT64_MAX;
+
     // 52 for a number outside 1..255 or already open; the file's own
     // failures as 53, 70, 75 and the like. Only regular files are read.
-    void openInput(int16_t number, const std::string& path);
-    // Refuses a target that is read-only (70) or not a regular file (75);
-    // a symbolic link is followed and its target replaced at close, except
-    // one in a sticky world-writable directory that belongs neither to us
-    // nor to the directory's owner (70).
+    // A file longer than `maxBytes` is refused (75), at the open or, should
+    // it grow while read, at the read that passes the bound.
+    void openInput(int16_t number, const std::string& path, uint64_t maxBytes = kUnbounded);
+    // Refuses a target that is read-only (70) or not a regular file (75).
+    // Symbolic links are followed one name at a time, those on the way to
+    // the file's directory as well as the file's own, and a final link's
+    // target is what is replaced at close; a link in a sticky
+    // world-writable directory that belongs neither to us nor to the
+    // directory's owner is not followed (70). Temporary files that earlier
+    // saves to the same name left in its directory, when their process is
+    // gone, are removed.
     void openOutput(int16_t number, const std::string& path);
 
     // Sign (space or "-"), digits, a space, CR LF. 52 unless open for output.

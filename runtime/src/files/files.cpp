@@ -24,8 +24,13 @@ constexpr int kEnd = -1;
 int peekByte(FileSystem& fs, OpenFile& f) {
     if (f.inPos == f.inLen) {
         if (f.atEnd) return kEnd;
+        // One byte past the bound is asked for, to tell a file that grew.
+        const uint64_t left = f.inLimit - f.inTotal;
+        const size_t wanted = left < f.in.size() ? static_cast<size_t>(left) + 1 : f.in.size();
         size_t got = 0;
-        if (int err = fs.read(f.fd, f.in.data(), f.in.size(), got)) raiseError(errorForErrno(err));
+        if (int err = fs.read(f.fd, f.in.data(), wanted, got)) raiseError(errorForErrno(err));
+        if (got > left) raiseError(errPathFileAccess);
+        f.inTotal += got;
         f.inPos = 0;
         f.inLen = got;
         // A file that shrinks under us simply ends sooner.
@@ -103,7 +108,7 @@ int16_t FileTable::freeFile() const {
 
 bool FileTable::isOpen(int16_t number) const { return find(number) != nullptr; }
 
-void FileTable::openInput(int16_t number, const std::string& path) {
+void FileTable::openInput(int16_t number, const std::string& path, uint64_t maxBytes) {
     claim(number);
     if (path.empty() || path.find('\0') != std::string::npos) raiseError(errBadFileNameOrNumber);
     int fd = -1;
@@ -111,12 +116,14 @@ void FileTable::openInput(int16_t number, const std::string& path) {
     if (int err = fs_.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd))
         raiseError(errorForErrno(err));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // A directory, a device or a pipe has no end to read up to.
+    // A directory, a device or a pipe has no end to read up to.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
         fs_.close(fd);
         raiseError(errPathFileAccess);
     }
-    files_[static_cast<size_t>(number)] = std::make_unique<OpenFile>(OpenFile::Mode::Input, fd);
+    auto file = std::make_unique<OpenFile>(OpenFile::Mode::Input, fd);
+    file->inLimit = maxBytes;
+    files_[static_cast<size_t>(number)] = std::move(file);
 }
 
 void FileTable::openOutput(int16_t number, const std::string& path) {

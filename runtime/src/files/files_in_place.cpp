@@ -1,9 +1,14 @@
 // Rewriting a file where it stands, for the files a rename cannot replace
 // without losing something. The new text goes over the old in one write and
-// the rest is cut off after it, so a process killed in between leaves the
-// whole new text in front, followed by old bytes a reader never reaches.
+// the rest is cut off after it. Every signal that can be held waits from
+// the write until the cut is on disk, so a signal meanwhile takes effect
+// after it; only a process killed outright in between leaves the whole new
+// text in front, followed by old bytes a reader never reaches.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -14,51 +19,93 @@ namespace rt::detail {
 
 namespace {
 
-int readAll(FileSystem& fs, int fd, std::string& bytes) {
-    struct stat st {};
+// The faults an instruction raises: held back, they would end the process
+// without its handler.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// The process saves on one thread, so its mask is the process's.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int sig : kFaults) sigdelset(&all, sig);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    // What arrived meanwhile is delivered here.
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// What is needed to put the old file back: all of it when it is small,
+// else the part the new text covers and its length, so that a file too
+// long to hold comes back as long, if not with all of its tail.
+struct OldFile {
+    std::string bytes;
+    off_t size = 0;
+};
+
+int readOld(FileSystem& fs, int fd, size_t covered, OldFile& old) {
+    const size_t limit = std::max(kHeldOldBytes, covered);
     try {
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
         char chunk[65536];
-        for (;;) {
+        // One byte past the limit tells a longer file.
+        while (old.bytes.size() <= limit) {
+            const size_t wanted = std::min(sizeof chunk, limit + 1 - old.bytes.size());
             size_t got = 0;
-            if (int err = fs.pread(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()), got)) return err;
-            if (got == 0) return 0;
-            bytes.append(chunk, got);
+            if (int err = fs.pread(fd, chunk, wanted, static_cast<off_t>(old.bytes.size()), got)) return err;
+            if (got == 0) break;
+            old.bytes.append(chunk, got);
         }
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
+    old.size = static_cast<off_t>(old.bytes.size());
+    if (old.bytes.size() > limit) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        old.size = st.st_size;
+        old.bytes.resize(covered);
+    }
+    return 0;
 }
 
 // Best effort: nothing better is left to do if this fails too.
-void restore(FileSystem& fs, int fd, const std::string& old) noexcept {
+void restore(FileSystem& fs, int fd, const OldFile& old) noexcept {
     size_t done = 0;
-    while (done < old.size()) {
+    while (done < old.bytes.size()) {
         size_t written = 0;
-        if (fs.pwrite(fd, old.data() + done, old.size() - done, static_cast<off_t>(done), written) != 0 ||
+        if (fs.pwrite(fd, old.bytes.data() + done, old.bytes.size() - done, static_cast<off_t>(done), written) !=
+                0 ||
             written == 0)
             break;
         done += written;
     }
-    fs.ftruncate(fd, static_cast<off_t>(old.size()));
+    fs.ftruncate(fd, old.size);
     fs.fsync(fd);
 }
 
 }  // namespace
 
 void rewriteInPlace(FileSystem& fs, int fd, const std::string& text) {
-    std::string old;
-    if (int err = readAll(fs, fd, old)) raiseErrno(err);
+    OldFile old;
+    if (int err = readOld(fs, fd, text.size(), old)) raiseErrno(err);
 
-    size_t written = 0;
-    int err = fs.pwrite(fd, text.data(), text.size(), 0, written);
-    if (err == 0 && written != text.size()) err = ENOSPC;
-    if (err == 0) err = fs.ftruncate(fd, static_cast<off_t>(text.size()));
-    if (err == 0) err = fs.fsync(fd);
-    if (err != 0) {
-        restore(fs, fd, old);
-        raiseErrno(err);
+    int err = 0;
+    {
+        const SignalsHeld held;
+        size_t written = 0;
+        err = fs.pwrite(fd, text.data(), text.size(), 0, written);
+        if (err == 0 && written != text.size()) err = ENOSPC;
+        if (err == 0) err = fs.ftruncate(fd, static_cast<off_t>(text.size()));
+        if (err == 0) err = fs.fsync(fd);
+        if (err != 0) restore(fs, fd, old);
     }
+    if (err != 0) raiseErrno(err);
 }
 
 }  // namespace rt::detail

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,16 +23,26 @@ struct OpenFile {
     // Input: the file read. Output: the temporary file, -1 when there is none.
     int fd;
 
-    // Input: what has been read from the file and not yet consumed.
+    // Input: what has been read from the file and not yet consumed, and
+    // how much may be read in all.
     std::array<char, 4096> in{};
     size_t inPos = 0;
     size_t inLen = 0;
     bool atEnd = false;
+    uint64_t inTotal = 0;
+    uint64_t inLimit = FileTable::kUnbounded;
 
-    // Output: the file that is replaced at close, the temporary file that
-    // replaces it, and the bytes not yet handed to the file system.
-    std::string target;
+    // Output: the directory of the file that is replaced at close, held
+    // open so that every later step acts on the one the walk reached, and
+    // the file's name in it.
+    int dir = -1;
+    struct stat dirStatus {};
+    std::string name;
+    // The temporary file that replaces it, and a second descriptor of it
+    // that holds its lock until it is renamed or removed.
     std::string temp;
+    int tempLock = -1;
+    // The bytes not yet handed to the file system.
     std::array<char, 512> out{};
     size_t outLen = 0;
     // Everything written so far, for the file that is rewritten in place.
@@ -46,17 +57,26 @@ struct OpenFile {
 };
 
 [[noreturn]] void raiseErrno(int err);
-std::string directoryOf(const std::string& path);
 
 // Anyone may add a name to a sticky world-writable directory; one there is
 // trusted only when it belongs to us or to the directory's owner.
-bool plantedInSharedDirectory(const std::string& path, uid_t owner);
+bool plantedInSharedDirectory(const struct stat& dir, uid_t owner);
 
-// Follows symbolic links to the file that is really written; a link in a
-// sticky world-writable directory is followed only when it belongs to us or
-// to the directory's owner (70 otherwise). Returns whether that file exists,
-// with its status in `st`.
-bool resolveTarget(std::string& path, struct stat& st);
+// Where an output file is written: a name in a directory held open.
+struct Target {
+    int dir = -1;  // an O_PATH descriptor, the caller's to close
+    struct stat dirStatus {};
+    std::string name;
+    bool exists = false;
+    struct stat status {};  // of the file itself, when it exists
+};
+
+// Walks `path` one name at a time, following symbolic links by hand to the
+// file that is really written; a link in a sticky world-writable directory
+// is followed only when it belongs to us or to the directory's owner (70
+// otherwise). A final link is followed too: the file it leads to is the
+// target, and the link stays.
+Target resolveTarget(const std::string& path);
 
 // Creates the temporary file for `path`, or settles on writing in place;
 // raises on refusal.
@@ -69,9 +89,14 @@ void commitOutput(FileSystem& fs, OpenFile& file);
 // Closes everything and removes the temporary file; the target is not touched.
 void dropOutput(FileSystem& fs, OpenFile& file) noexcept;
 
+// At most this much of the old file is held to put it back should a
+// rewrite in place fail; a longer one keeps only what the new text covers.
+inline constexpr size_t kHeldOldBytes = 64 * 1024;
+
 // One write of `text` over the start of the file open as `fd`, cut to its
-// length and synced; on any failure the old bytes are written back and the
-// error raised.
+// length and synced, with every signal that can be held held back
+// meanwhile; on any failure the old bytes are written back and the error
+// raised.
 void rewriteInPlace(FileSystem& fs, int fd, const std::string& text);
 
 }  // namespace rt::detail

@@ -10,6 +10,7 @@
 #include "files_open_file.h"
 #include "pending_temp_file.h"
 #include "rt/error.h"
+#include "temporary_names.h"
 
 namespace rt::detail {
 
@@ -17,18 +18,9 @@ namespace {
 
 constexpr int kTempAttempts = 100;
 
-std::string nameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string tempName(const std::string& target) {
     static std::mt19937_64 random{std::random_device{}()};
-    static const char kHex[] = "0123456789abcdef";
-    std::string tag;
-    auto bits = random();
-    for (int i = 0; i < 12; ++i, bits >>= 4) tag += kHex[bits & 15];
-    return directoryOf(target) + "/." + nameOf(target) + "." + tag + ".tmp";
+    return temporaryName(target, ::getpid(), random());
 }
 
 // The directory refuses new files, yet the file itself may still be written.
@@ -45,9 +37,9 @@ void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
     if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) raiseError(errPermissionDenied);
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int err = fs.open(file.target, O_RDWR | flags, 0, file.targetFd);
+    int err = fs.openAt(file.dir, file.name, O_RDWR | flags, 0, file.targetFd);
     const bool readable = err == 0;
-    if (err == EACCES) err = fs.open(file.target, O_WRONLY | flags, 0, file.targetFd);
+    if (err == EACCES) err = fs.openAt(file.dir, file.name, O_WRONLY | flags, 0, file.targetFd);
     if (err != 0) {
         file.targetFd = -1;
         raiseErrno(err);
@@ -57,7 +49,7 @@ void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
     if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
     // A second name planted in a shared directory could lead anywhere; a
     // rename only ever replaces the name itself.
-    file.mayRewrite = readable && !plantedInSharedDirectory(file.target, st.st_uid);
+    file.mayRewrite = readable && !plantedInSharedDirectory(file.dirStatus, st.st_uid);
 }
 
 void writeInPlace(OpenFile& file) {
@@ -71,12 +63,18 @@ int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
     // directory can be written through.
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     for (int attempt = 0;; ++attempt) {
-        file.temp = tempName(file.target);
+        file.temp = tempName(file.name);
         // Named before it exists, so that a signal at any moment after the
         // create knows what to remove.
-        pending::setPendingTempFile(file.temp.c_str());
-        const int err = fs.open(file.temp, flags, mode, file.fd);
-        if (err == 0) return 0;
+        pending::setPendingTempFile(file.dir, file.temp.c_str());
+        const int err = fs.openAt(file.dir, file.temp, flags, mode, file.fd);
+        if (err == 0) {
+            // Locked through a copy of its own, which outlives the close
+            // before the rename.
+            file.tempLock = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+            if (file.tempLock >= 0) lockTemporaryFile(file.tempLock);
+            return 0;
+        }
         pending::clearPendingTempFile();
         file.fd = -1;
         file.temp.clear();
@@ -84,18 +82,30 @@ int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
     }
 }
 
+void unlockTemp(OpenFile& file) noexcept {
+    if (file.tempLock >= 0) ::close(file.tempLock);
+    file.tempLock = -1;
+}
+
 void removeTemp(FileSystem& fs, OpenFile& file) noexcept {
     if (file.fd >= 0) fs.close(file.fd);
     file.fd = -1;
-    if (file.temp.empty()) return;
-    fs.unlink(file.temp);
-    pending::clearPendingTempFile();
-    file.temp.clear();
+    if (!file.temp.empty()) {
+        fs.unlinkAt(file.dir, file.temp);
+        pending::clearPendingTempFile();
+        file.temp.clear();
+    }
+    unlockTemp(file);
 }
 
 void closeTarget(FileSystem& fs, OpenFile& file) noexcept {
     if (file.targetFd >= 0) fs.close(file.targetFd);
     file.targetFd = -1;
+}
+
+void closeDirectory(OpenFile& file) noexcept {
+    if (file.dir >= 0) ::close(file.dir);
+    file.dir = -1;
 }
 
 // Gives the temporary file the old file's owner, group and permission bits.
@@ -110,9 +120,14 @@ bool takeOverStatus(FileSystem& fs, OpenFile& file, const struct stat& old) {
     return true;
 }
 
-void setUp(FileSystem& fs, OpenFile& file) {
-    struct stat old {};
-    const bool exists = resolveTarget(file.target, old);
+void setUp(FileSystem& fs, OpenFile& file, const std::string& path) {
+    Target target = resolveTarget(path);
+    file.dir = target.dir;
+    file.dirStatus = target.dirStatus;
+    file.name = std::move(target.name);
+    removeStaleTemporaryFiles(file.dir, file.name);
+    struct stat& old = target.status;
+    const bool exists = target.exists;
     if (exists) {
         openTarget(fs, file, old);
         // A rename would leave the other names with the old contents.
@@ -132,20 +147,19 @@ void commitInPlace(FileSystem& fs, OpenFile& file) {
     try {
         rewriteInPlace(fs, file.targetFd, file.text);
     } catch (const RuntimeError&) {
-        closeTarget(fs, file);
+        dropOutput(fs, file);
         throw;
     }
     // The text is on disk already; a close cannot take that back.
-    closeTarget(fs, file);
+    dropOutput(fs, file);
 }
 
 }  // namespace
 
 std::unique_ptr<OpenFile> createOutput(FileSystem& fs, const std::string& path) {
     auto file = std::make_unique<OpenFile>(OpenFile::Mode::Output, -1);
-    file->target = path;
     try {
-        setUp(fs, *file);
+        setUp(fs, *file, path);
     } catch (const RuntimeError&) {
         dropOutput(fs, *file);
         throw;
@@ -190,31 +204,34 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
     if (err == 0) err = closeErr;
     bool renameRefused = false;
     if (err == 0) {
-        err = fs.rename(file.temp, file.target);
+        err = fs.renameAt(file.dir, file.temp, file.name);
         renameRefused = cannotRenameOver(err);
     }
     if (err == 0) {
         pending::clearPendingTempFile();
         file.temp.clear();
+        unlockTemp(file);
     } else {
         removeTemp(fs, file);
         if (renameRefused && file.mayRewrite) return commitInPlace(fs, file);
-        closeTarget(fs, file);
+        dropOutput(fs, file);
         raiseErrno(err);
     }
     closeTarget(fs, file);
     // The rename itself is made durable on a best-effort basis: the data is
     // already safe, and the old contents would be no worse.
     int dir = -1;
-    if (fs.open(directoryOf(file.target), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, dir) == 0) {
+    if (fs.openAt(file.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, dir) == 0) {
         fs.fsync(dir);
         fs.close(dir);
     }
+    closeDirectory(file);
 }
 
 void dropOutput(FileSystem& fs, OpenFile& file) noexcept {
     removeTemp(fs, file);
     closeTarget(fs, file);
+    closeDirectory(file);
 }
 
 }  // namespace rt::detail

@@ -17,8 +17,12 @@ int lastError() { return errno != 0 ? errno : EIO; }
 }  // namespace
 
 int FileSystem::open(const std::string& path, int flags, unsigned mode, int& fd) {
+    return openAt(AT_FDCWD, path, flags, mode, fd);
+}
+
+int FileSystem::openAt(int dir, const std::string& name, int flags, unsigned mode, int& fd) {
     do {
-        fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+        fd = ::openat(dir, name.c_str(), flags, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? lastError() : 0;
 }
@@ -52,11 +56,13 @@ int FileSystem::fsync(int fd) {
 // A close that fails is still a closed descriptor, so EINTR is not retried.
 int FileSystem::close(int fd) { return ::close(fd) != 0 ? lastError() : 0; }
 
-int FileSystem::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) != 0 ? lastError() : 0;
+int FileSystem::renameAt(int dir, const std::string& from, const std::string& to) {
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) != 0 ? lastError() : 0;
 }
 
-int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? lastError() : 0; }
+int FileSystem::unlinkAt(int dir, const std::string& name) {
+    return ::unlinkat(dir, name.c_str(), 0) != 0 ? lastError() : 0;
+}
 
 int FileSystem::pread(int fd, char* buffer, size_t size, off_t offset, size_t& got) {
     ssize_t n;

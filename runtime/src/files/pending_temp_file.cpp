@@ -1,28 +1,34 @@
 #include "pending_temp_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
-#include <unistd.h>
 
 namespace rt::pending {
 
 namespace {
-char g_path[4096];
+int g_dir = -1;
+char g_name[4096];
 std::atomic<bool> g_pending{false};
 }  // namespace
 
-void setPendingTempFile(const char* path) noexcept {
+void setPendingTempFile(int dir, const char* name) noexcept {
     g_pending.store(false);
-    const size_t n = std::strlen(path);
-    if (n >= sizeof g_path) return;
-    std::memcpy(g_path, path, n + 1);
+    const size_t n = std::strlen(name);
+    if (n >= sizeof g_name) return;
+    std::memcpy(g_name, name, n + 1);
+    g_dir = dir;
     g_pending.store(true);
 }
+
+void setPendingTempFile(const char* path) noexcept { setPendingTempFile(AT_FDCWD, path); }
 
 void clearPendingTempFile() noexcept { g_pending.store(false); }
 
 void removePendingTempFile() noexcept {
-    if (g_pending.exchange(false)) ::unlink(g_path);
+    if (g_pending.exchange(false)) ::unlinkat(g_dir, g_name, 0);
 }
 
 }  // namespace rt::pending

@@ -4,8 +4,11 @@
 
 namespace rt::pending {
 
-// Remembers `path` (copied into a static buffer; a path too long for it is
-// not remembered). Call before the exclusive create.
+// Remembers `name` in the directory open as `dir` (copied into a static
+// buffer; a name too long for it is not remembered). Call before the
+// exclusive create, and keep `dir` open until the file is cleared.
+void setPendingTempFile(int dir, const char* name) noexcept;
+// The same for a path named from the current directory.
 void setPendingTempFile(const char* path) noexcept;
 // The file was renamed into place or removed: nothing to clean up.
 void clearPendingTempFile() noexcept;
