@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "robustness/temp_file_cleanup.h"
 #include "rt/files.h"
+#include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -53,10 +56,12 @@ struct Tally {
 };
 
 // The settings file after a kill: `before` or `after`, or, rewritten in
-// place, the whole new text followed by old bytes no reader reaches.
-bool oldOrNew(const std::string& bytes, const std::string& before, const std::string& after, Path path) {
+// place and killed outright, the whole new text followed by old bytes no
+// reader reaches. Any other signal waits until the rewrite is on disk.
+bool oldOrNew(const std::string& bytes, const std::string& before, const std::string& after, Path path, int sig) {
     if (bytes == before || bytes == after) return true;
-    return path == Path::InPlace && after.size() < before.size() && bytes == after + before.substr(after.size());
+    return path == Path::InPlace && sig == SIGKILL && after.size() < before.size() &&
+           bytes == after + before.substr(after.size());
 }
 
 std::vector<std::string> temporaryFiles(const ScratchDir& dir) {
@@ -79,7 +84,7 @@ void check(const ScratchDir& dir, Path path, int sig, const std::string& before,
     const std::string bytes = dir.read(kName).value_or("<missing>");
     const std::string what = std::string(sig == SIGKILL ? "SIGKILL" : "SIGTERM") + " run " +
                              std::to_string(tally.runs) + ": ";
-    if (!oldOrNew(bytes, before, after, path)) tally.faults.push_back(what + "file holds \"" + bytes + "\"");
+    if (!oldOrNew(bytes, before, after, path, sig)) tally.faults.push_back(what + "file holds \"" + bytes + "\"");
     if (bytes == after) ++tally.saved;
     else if (bytes != before && bytes.starts_with(after)) ++tally.cutShort;
     if (path == Path::InPlace && dir.read("second-name") != bytes)
@@ -150,6 +155,83 @@ TEST_P(KillDuringSave, ASaveKilledAtAnyMomentLeavesOldOrNew) {
     EXPECT_EQ(tally.faults, std::vector<std::string>{});
     EXPECT_EQ(tally.leftAfterSigterm, std::vector<std::string>{});
     tally.print();
+}
+
+// The rewrite in place held open through the file system where a cut is
+// worst, after the write and before the cut, or before the sync, and sent a
+// signal there. One that can be held ends the process only once the rewrite
+// is on disk: the new text, byte for byte. SIGKILL may leave the new text
+// followed by the old tail, which a reader takes for the new settings.
+TEST(KillDuringSave, ASignalInTheGapOfAnInPlaceRewriteWaitsUntilItIsOnDisk) {
+    ScratchDir dir;
+    std::vector<int> values;
+    for (int i = 0; i < 21; ++i) values.push_back(100 + i);
+    const std::string after = linesOf(values), before = linesOf(values, "      ");
+    enum class Hold { BeforeCut, BeforeSync };
+    const int signals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT,  SIGUSR1, SIGALRM,
+                           SIGPIPE, SIGABRT, SIGRTMIN, SIGRTMAX, SIGIO,   SIGKILL};
+    std::vector<std::string> faults;
+    int runs = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Hold hold : {Hold::BeforeCut, Hold::BeforeSync}) {
+            for (const int sig : signals) {
+                const std::string what = std::string(strsignal(sig)) +
+                                         (hold == Hold::BeforeCut ? " before the cut" : " before the sync");
+                prepare(dir, Path::InPlace, before);
+                int note[2], release[2];
+                ASSERT_EQ(::pipe(note), 0);
+                ASSERT_EQ(::pipe(release), 0);
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    const rlimit noCore{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &noCore);
+                    ::signal(sig, SIG_DFL);
+                    testing_support::FaultyFileSystem fs;
+                    const auto wait = [&] {
+                        (void)!::write(note[1], "g", 1);
+                        char c = 0;
+                        (void)!::read(release[0], &c, 1);
+                    };
+                    (hold == Hold::BeforeCut ? fs.beforeFtruncate : fs.beforeFsync) = wait;
+                    try {
+                        rt::FileTable table(fs);
+                        table.openOutput(1, dir / kName);
+                        for (int v : values) table.writeIntegerLine(1, static_cast<int16_t>(v));
+                        table.close(1);
+                    } catch (...) {
+                        ::_exit(3);
+                    }
+                    ::_exit(0);
+                }
+                ::close(note[1]);
+                ::close(release[0]);
+                char c = 0;
+                const bool held = ::read(note[0], &c, 1) == 1;
+                ::kill(pid, sig);
+                (void)!::write(release[1], "r", 1);
+                ::close(note[0]);
+                ::close(release[1]);
+                const int status = waitFor(pid);
+                ++runs;
+                if (!held) faults.push_back(what + ": the save never reached the gap");
+                if (!WIFSIGNALED(status) || WTERMSIG(status) != sig)
+                    faults.push_back(what + ": did not die of the signal, status " + std::to_string(status));
+                const std::string bytes = dir.read(kName).value_or("<missing>");
+                const bool good = sig == SIGKILL ? bytes != before && oldOrNew(bytes, before, after, Path::InPlace, sig)
+                                                 : bytes == after;
+                if (!good) faults.push_back(what + ": file holds \"" + bytes + "\"");
+                if (dir.read("second-name") != bytes) faults.push_back(what + ": the second name differs");
+                rt::FileTable reader;
+                reader.openInput(1, dir / kName);
+                std::vector<int> read;
+                for (size_t i = 0; i < values.size(); ++i) read.push_back(reader.readIntegerField(1));
+                if (read != values) faults.push_back(what + ": a reader does not see the new settings");
+            }
+        }
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(runs, 3 * 2 * static_cast<int>(std::size(signals)));
 }
 
 // A pseudo-terminal for the real program, answering nothing but reading

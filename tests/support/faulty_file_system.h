@@ -36,6 +36,11 @@ public:
     std::function<int(const std::string& path, int flags)> openError;
     // Replaces what reads return, when set: fills the buffer, returns the count.
     std::function<size_t(char* buffer, size_t size)> readSource;
+    // Called before each ftruncate and each fsync, to hold a save there.
+    std::function<void()> beforeFtruncate;
+    std::function<void()> beforeFsync;
+    // Every byte pread returned.
+    size_t preadTotal = 0;
 
     int openAt(int dir, const std::string& path, int flags, unsigned mode, int& fd) override {
         if (openError)
@@ -60,7 +65,10 @@ public:
         writeBudget -= written;
         return err;
     }
-    int fsync(int fd) override { return fsyncError ? fsyncError : rt::FileSystem::fsync(fd); }
+    int fsync(int fd) override {
+        if (beforeFsync) beforeFsync();
+        return fsyncError ? fsyncError : rt::FileSystem::fsync(fd);
+    }
     int close(int fd) override {
         int err = rt::FileSystem::close(fd);
         return closeError ? closeError : err;
@@ -74,7 +82,13 @@ public:
         rt::FileSystem::pwrite(fd, data, size < pwriteKeeps ? size : pwriteKeeps, offset, written);
         return pwriteError;
     }
+    int pread(int fd, char* buffer, size_t size, off_t offset, size_t& got) override {
+        const int err = rt::FileSystem::pread(fd, buffer, size, offset, got);
+        preadTotal += got;
+        return err;
+    }
     int ftruncate(int fd, off_t length) override {
+        if (beforeFtruncate) beforeFtruncate();
         if (ftruncateFailures == 0) return rt::FileSystem::ftruncate(fd, length);
         --ftruncateFailures;
         return ftruncateError;
