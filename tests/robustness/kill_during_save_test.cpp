@@ -234,6 +234,46 @@ TEST(KillDuringSave, ASignalInTheGapOfAnInPlaceRewriteWaitsUntilItIsOnDisk) {
     EXPECT_EQ(runs, 3 * 2 * static_cast<int>(std::size(signals)));
 }
 
+// SIGKILL cannot be held or handled, so a save killed after its create
+// leaves its temporary file; the next save to that name removes it, killed
+// or not.
+TEST(KillDuringSave, TheTemporaryFileASigkillLeavesIsRemovedByTheNextSave) {
+    ScratchDir dir;
+    dir.write(kName, linesOf({1, 2, 3}));
+    for (int run = 0; run < 5; ++run) {
+        int note[2];
+        ASSERT_EQ(::pipe(note), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            testing_support::FaultyFileSystem fs;
+            fs.beforeFsync = [&] {
+                (void)!::write(note[1], "g", 1);
+                ::pause();
+            };
+            rt::FileTable table(fs);
+            table.openOutput(1, dir / kName);
+            table.writeIntegerLine(1, 9);
+            table.close(1);
+            ::_exit(0);
+        }
+        ::close(note[1]);
+        char c = 0;
+        ASSERT_EQ(::read(note[0], &c, 1), 1);
+        ::close(note[0]);
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+        // Its own, the one before it removed when it began.
+        ASSERT_EQ(temporaryFiles(dir).size(), 1u) << "run " << run;
+    }
+    rt::FileTable table;
+    table.openOutput(1, dir / kName);
+    table.writeIntegerLine(1, 4);
+    table.close(1);
+    EXPECT_EQ(temporaryFiles(dir), std::vector<std::string>{});
+    EXPECT_EQ(dir.read(kName), linesOf({4}));
+}
+
 // A pseudo-terminal for the real program, answering nothing but reading
 // everything, so that the program never blocks on its output.
 class Terminal {

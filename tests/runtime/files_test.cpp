@@ -284,6 +284,43 @@ TEST_F(FileTableTest, AFileThatShrinksWhileReadJustEndsSooner) {
     EXPECT_TRUE(rest == "0 E62" || rest == "5 9 E62") << rest;
 }
 
+// A bound far above any file the caller means to read: a longer file is
+// refused at the open, and one that grows past it while read at the read.
+TEST_F(FileTableTest, AFileLongerThanItsBoundIsRefused) {
+    constexpr uint64_t kBound = 64 * 1024;
+    struct Case {
+        const char* what;
+        off_t size;
+        int error;
+    };
+    const Case cases[] = {
+        {"as long as the bound", off_t{kBound}, 0},
+        {"a byte longer", off_t{kBound} + 1, rt::errPathFileAccess},
+        {"16 GiB, sparse", off_t{16} << 30, rt::errPathFileAccess},
+    };
+    for (const auto& c : cases) {
+        dir.write("in", " 7 \r\n");
+        ASSERT_EQ(::truncate((dir / "in").c_str(), c.size), 0) << c.what;
+        rt::FileTable table;
+        EXPECT_EQ(errorOf([&] { table.openInput(1, dir / "in", kBound); }), c.error) << c.what;
+        EXPECT_EQ(table.isOpen(1), c.error == 0) << c.what;
+    }
+
+    dir.write("in", "");
+    FaultyFileSystem fs;
+    size_t served = 0;
+    fs.readSource = [&](char* buffer, size_t size) {
+        std::memset(buffer, '0', size);
+        served += size;
+        return size;
+    };
+    rt::FileTable table(fs);
+    table.openInput(1, dir / "in", kBound);
+    EXPECT_EQ(errorOf([&] { table.readIntegerField(1); }), rt::errPathFileAccess);
+    EXPECT_LE(served, kBound + 4096) << "read on past the bound";
+    table.close(1);
+}
+
 class OutputFileTest : public FileTableTest {
 protected:
     void SetUp() override { dir.write("target", "old contents"); }
@@ -497,6 +534,56 @@ TEST_F(OutputFileTest, AFailedRewriteInPlacePutsTheOldBytesBack) {
             EXPECT_FALSE(table.isOpen(1)) << c.what;
             EXPECT_EQ(dir.read("target"), old) << c.what << ", old size " << old.size();
             EXPECT_EQ(leftovers(), std::vector<std::string>{"other"}) << c.what;
+        }
+    }
+}
+
+// A file too long to hold is rewritten in place all the same, holding no
+// more than its first 64 KiB: a failure before the cut puts it back whole,
+// one after the cut its start and its length, the rest as zeros.
+TEST_F(OutputFileTest, ARewriteInPlaceHoldsOnlyTheStartOfAHugeFile) {
+    constexpr off_t kHuge = off_t{1} << 30;
+    constexpr size_t kHeld = 64 * 1024;
+    const auto bytesAt = [&](off_t offset, size_t n) {
+        std::string out(n, '?');
+        const int fd = ::open(target().c_str(), O_RDONLY);
+        const ssize_t got = ::pread(fd, out.data(), n, offset);
+        ::close(fd);
+        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(FaultyFileSystem&)> fault;
+        int error;
+        std::string pastTheHeldStart;  // the bytes at kHeld, after
+    };
+    const Case cases[] = {
+        {"saved", [](FaultyFileSystem&) {}, 0, ""},
+        {"disk full before the cut", [](FaultyFileSystem& fs) { fs.pwriteFailures = 1;
+             fs.pwriteKeeps = 40; },
+         rt::errDiskFull, "xxxx"},
+        {"sync failed after the cut", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess,
+         std::string(4, '\0')},
+    };
+    for (const auto& c : cases) {
+        dir.write("target", std::string(2 * kHeld, 'x'));
+        ASSERT_EQ(::truncate(target().c_str(), kHuge), 0);
+        ::unlink((dir / "other").c_str());
+        ASSERT_EQ(::link(target().c_str(), (dir / "other").c_str()), 0);
+        FaultyFileSystem fs;
+        c.fault(fs);
+        rt::FileTable table(fs);
+        EXPECT_EQ(save(table), c.error) << c.what;
+        EXPECT_LE(fs.preadTotal, kHeld + 1) << c.what;
+        struct stat st {};
+        ::stat(target().c_str(), &st);
+        if (c.error == 0) {
+            EXPECT_EQ(dir.read("target"), lines(21)) << c.what;
+        } else {
+            EXPECT_EQ(st.st_size, kHuge) << c.what;
+            EXPECT_EQ(bytesAt(0, kHeld), std::string(kHeld, 'x')) << c.what;
+            EXPECT_EQ(bytesAt(kHeld, 4), c.pastTheHeldStart) << c.what;
         }
     }
 }

@@ -42,8 +42,9 @@ private:
 };
 
 // What is needed to put the old file back: all of it when it is small,
-// else the part the new text covers and its length, so that a file too
-// long to hold comes back as long, if not with all of its tail.
+// else its start (as much as it is allowed to hold, or the new text covers)
+// and its length, so that a file too long to hold comes back as long, if
+// not with the rest of its bytes.
 struct OldFile {
     std::string bytes;
     off_t size = 0;
@@ -69,7 +70,7 @@ int readOld(FileSystem& fs, int fd, size_t covered, OldFile& old) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return errno;
         old.size = st.st_size;
-        old.bytes.resize(covered);
+        old.bytes.resize(limit);
     }
     return 0;
 }

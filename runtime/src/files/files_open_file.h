@@ -89,8 +89,8 @@ void commitOutput(FileSystem& fs, OpenFile& file);
 // Closes everything and removes the temporary file; the target is not touched.
 void dropOutput(FileSystem& fs, OpenFile& file) noexcept;
 
-// At most this much of the old file is held to put it back should a
-// rewrite in place fail; a longer one keeps only what the new text covers.
+// At most this much of the old file, or as much as the new text covers, is
+// held to put it back should a rewrite in place fail.
 inline constexpr size_t kHeldOldBytes = 64 * 1024;
 
 // One write of `text` over the start of the file open as `fd`, cut to its
