@@ -126,4 +126,30 @@ TEST_F(AsOtherUserTest, OnlyOurOwnLinksAreFollowedInASharedStickyDirectory) {
     }
 }
 
+// The same for a link that stands for a directory on the way to the file:
+// a third user's is not followed, ours and the directory owner's are.
+TEST_F(AsOtherUserTest, OnlyOurOwnDirectoryLinksAreFollowedInASharedStickyDirectory) {
+    ::mkdir((dir / "shared").c_str(), 01777);
+    ::chmod((dir / "shared").c_str(), 01777);
+    ::mkdir((dir / "private").c_str(), 0777);
+    ::chmod((dir / "private").c_str(), 0777);
+    for (uid_t owner : {kSomeoneElse, kNobody, uid_t{0}}) {
+        dir.write("private/settings", "old");
+        ::chmod((dir / "private/settings").c_str(), 0666);
+        const std::string link = dir / "shared/link";
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink("../private", link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+        for (const char* name : {"settings", "created"}) {
+            const bool followed = owner != kSomeoneElse;
+            EXPECT_EQ(saveAsNobody(link + "/" + name), followed ? 0 : rt::errPermissionDenied)
+                << name << " through a link of " << owner;
+        }
+        const bool followed = owner != kSomeoneElse;
+        EXPECT_EQ(dir.read("private/settings"), followed ? kNew : "old") << "link of " << owner;
+        EXPECT_EQ(dir.read("private/created").has_value(), followed) << "link of " << owner;
+        ::unlink((dir / "private/created").c_str());
+    }
+}
+
 }  // namespace

@@ -590,7 +590,8 @@ TEST_F(OutputFileTest, ARewriteInPlaceHoldsOnlyTheStartOfAHugeFile) {
 
 // The links an attacker could plant: anyone may add one to a sticky
 // world-writable directory, but only its owner's and the directory owner's
-// are followed there.
+// are followed there, whether the link is the file's own name or one of
+// the directories on the way to it.
 TEST_F(OutputFileTest, LinksInSharedDirectories) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
     constexpr uid_t kOther = 65534;
@@ -610,14 +611,28 @@ TEST_F(OutputFileTest, LinksInSharedDirectories) {
         {"shared but not sticky", 0777, 0, kOther, true},
         {"sticky but not world-writable", 01775, 0, kOther, true},
     };
+    // What the planted link says, and what is saved through our own link
+    // "mine", which leads to it: the planted link as the file's name, or
+    // as a directory on the way.
+    struct Route {
+        const char* linkText;
+        const char* saved;
+        const char* written;
+    };
+    const Route routes[] = {
+        {"../secret", "mine", "secret"},
+        {"../created", "mine", "created"},
+        {"..", "mine/secret", "secret"},
+        {"..", "mine/created", "created"},
+    };
     for (const auto& c : cases) {
-        for (const char* to : {"../secret", "../created"}) {
+        for (const auto& r : routes) {
             std::filesystem::remove_all(dir / "shared");
             ::unlink((dir / "created").c_str());
             ::mkdir((dir / "shared").c_str(), 0755);
             ::chmod((dir / "shared").c_str(), c.dirMode);
             ASSERT_EQ(::chown((dir / "shared").c_str(), c.dirOwner, 0), 0);
-            ASSERT_EQ(::symlink(to, (dir / "shared/link").c_str()), 0);
+            ASSERT_EQ(::symlink(r.linkText, (dir / "shared/link").c_str()), 0);
             ASSERT_EQ(::lchown((dir / "shared/link").c_str(), c.linkOwner, 0), 0);
             // Reached through a link of our own in a private directory.
             ::unlink((dir / "mine").c_str());
@@ -626,14 +641,14 @@ TEST_F(OutputFileTest, LinksInSharedDirectories) {
 
             rt::FileTable table;
             const int error = errorOf([&] {
-                table.openOutput(1, dir / "mine");
+                table.openOutput(1, dir / r.saved);
                 table.writeIntegerLine(1, 1);
                 table.close(1);
             });
-            const std::string what = std::string(c.what) + " to " + to;
+            const std::string what = std::string(c.what) + ", saving " + r.saved + " through " + r.linkText;
             if (c.followed) {
                 EXPECT_EQ(error, 0) << what;
-                EXPECT_EQ(dir.read(std::string(to).substr(3)), " 1 \r\n") << what;
+                EXPECT_EQ(dir.read(r.written), " 1 \r\n") << what;
             } else {
                 EXPECT_EQ(error, rt::errPermissionDenied) << what;
                 EXPECT_EQ(dir.read("secret"), "secret") << what;
