@@ -172,6 +172,16 @@ TEST(KillDuringSave, ASignalInTheGapOfAnInPlaceRewriteWaitsUntilItIsOnDisk) {
                            SIGPIPE, SIGABRT, SIGRTMIN, SIGRTMAX, SIGIO,   SIGKILL};
     std::vector<std::string> faults;
     int runs = 0;
+    // The release may go to a child SIGKILL has already ended.
+    struct IgnoredSigpipe {
+        struct sigaction previous {};
+        IgnoredSigpipe() {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+        }
+        ~IgnoredSigpipe() { ::sigaction(SIGPIPE, &previous, nullptr); }
+    } const ignored;
     for (int round = 0; round < 3; ++round) {
         for (const Hold hold : {Hold::BeforeCut, Hold::BeforeSync}) {
             for (const int sig : signals) {
