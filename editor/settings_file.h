@@ -12,8 +12,8 @@
 namespace editor {
 
 inline constexpr int kSettingsValues = 21;
-// A longer file is damaged, however it came about: 21 fields of 1 KiB fit
-// many times over.
+// A longer file is damaged, however it came about: a save writes about 150
+// bytes, and 21 fields of 1 KiB each would still fit.
 inline constexpr uint64_t kSettingsMaxBytes = 64 * 1024;
 // The name users see in messages, whatever the spelling on disk.
 inline constexpr char kSettingsDisplayName[] = "HUEBENCH.INI";
