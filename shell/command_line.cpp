@@ -142,7 +142,7 @@ std::string VersionText() {
 
 std::string HelpText() {
     return R"(Usage: huebench [--rows 25|43|50] [--file PATH]
-       huebench --terminal | --help | --version
+       huebench --terminal | -h | --help | --version
 
 Edits the screen colours and the desktop of the forms runtime, in this
 terminal, and keeps them in HUEBENCH.INI or in the file you name.
@@ -168,6 +168,7 @@ Keys:
   F4, Alt+Down        on the wallpaper box: open its list (Space too)
   Alt+D               Default
   Alt+Space           the window menu: Move, Minimize, Close
+  Esc                 close an open list or menu; presses no button
   Ctrl+Z              suspend                Ctrl+L    repaint
   In the save question and in an open list or menu, Enter takes the focused
   button, entry or command. The left mouse button works on every control;
@@ -189,7 +190,7 @@ Settings file:
 Exit status:
   0      an orderly end: OK, Cancel or the window closed
   1      an untrapped run-time error, or no usable terminal
-  2      a usage error, or a --file that is a directory or in none
+  2      a usage error, also a --file that is a directory or in a missing one
   128+n  ended by signal n
 
 See huebench(1) for more.
