@@ -121,9 +121,9 @@ std::string SettingsPathProblem(const std::string& settingsPath) {
     if (errno != ENOENT && errno != ENOTDIR) return "";
     if (settingsPath.back() == '/') return quoted(settingsPath) + " names a directory, not a settings file";
     const std::string directory = directoryOf(settingsPath);
-    if (::stat(directory.c_str(), &st) != 0) return "there is no directory " + quoted(directory) + " for " + quoted(settingsPath);
-    if (!S_ISDIR(st.st_mode)) return quoted(directory) + " is not a directory, so " + quoted(settingsPath) + " cannot be created";
-    return "";
+    const std::string noDirectory = "there is no directory " + quoted(directory) + " for " + quoted(settingsPath);
+    if (::stat(directory.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? noDirectory : "";
+    return S_ISDIR(st.st_mode) ? "" : noDirectory;
 }
 
 int PrintToStandardOutput(const std::string& text) {
