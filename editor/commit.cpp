@@ -1,6 +1,10 @@
 // What becomes of the edits: OK saves them, Cancel puts back the committed
 // state, Default the start-up one, and closing asks when there are edits.
+#include <string>
+#include <string_view>
+
 #include "editor/huebench.h"
+#include "editor/screen_text.h"
 #include "editor/settings_file.h"
 #include "rt/error.h"
 #include "rt/program.h"
@@ -11,13 +15,20 @@ namespace {
 constexpr char kTitle[] = "Huebench";
 constexpr char kSaveFailed[] = "Error writing to HUEBENCH.INI file. Cannot save current settings.";
 constexpr char kSaveQuestion[] = "Save current settings in HUEBENCH.INI file?";
+
+// A message naming the file the user chose where it names HUEBENCH.INI.
+std::string naming(const std::string& settingsPath, std::string message) {
+    if (settingsPath.empty()) return message;
+    constexpr std::string_view name = kSettingsDisplayName;
+    return message.replace(message.find(name), name.size(), ScreenText(settingsPath));
+}
 }  // namespace
 
 // The edits count as saved only once the file has been committed; a save
 // that fails anywhere, its last step included, leaves them unsaved so that
 // closing still asks about them.
 void Huebench::cmdOK_Click() {
-    SettingsWriter writer(*files);
+    SettingsWriter writer(*files, ".", settingsPath);
     try {
         writer.open();
         const rt::AppearanceTable& appearance = rt::ScreenAppearance();
@@ -29,7 +40,7 @@ void Huebench::cmdOK_Click() {
         SettingsChanged = 0;
     } catch (const rt::RuntimeError&) {
         writer.abandon();
-        rt::MessageBox(kSaveFailed, rt::buttonsOk, kTitle);
+        rt::MessageBox(naming(settingsPath, kSaveFailed), rt::buttonsOk, kTitle);
     }
     rt::UnloadForm(frmHuebench);
 }
@@ -64,7 +75,7 @@ void Huebench::cmdDefault_Click() {
 // since this unload is already under way.
 void Huebench::Form_Unload(int16_t& Cancel) {
     if (!SettingsChanged) return;
-    const int16_t answer = rt::MessageBox(kSaveQuestion, rt::buttonsYesNoCancel, kTitle);
+    const int16_t answer = rt::MessageBox(naming(settingsPath, kSaveQuestion), rt::buttonsYesNoCancel, kTitle);
     if (answer == rt::answerCancel) Cancel = -1;
     else if (answer == rt::answerYes) cmdOK_Click();
     else cmdCancel_Click();

@@ -60,8 +60,9 @@ void bindControl(rt::Control& c, const Binding& b, Huebench* m) {
 
 }  // namespace
 
-void BindEventProcedures(rt::Form& form) {
+void BindEventProcedures(rt::Form& form, const std::string& settingsPath) {
     auto module = std::make_shared<Huebench>(form);
+    module->settingsPath = settingsPath;
     Huebench* m = module.get();
     for (const Binding& b : kBindings) {
         if (b.event == Event::Load) {

@@ -38,7 +38,7 @@ void Huebench::loadSettingsFile() {
 
     // Each value takes effect before the next is read; the reader closes
     // the file however this ends.
-    SettingsReader reader(*files);
+    SettingsReader reader(*files, ".", settingsPath);
     reader.open();
     for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, reader.next());
     cboWallpaper.setSelectedIndex(reader.next());

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "editor/swatch_grid.h"
 #include "rt/appearance.h"
@@ -73,6 +74,9 @@ public:
 
     // Where the settings file is read and written; tests put a failing one here.
     rt::FileTable* files = &rt::files();
+    // The settings file the user named, used exactly as given; empty for
+    // HUEBENCH.INI in the current directory.
+    std::string settingsPath;
 
 private:
     // Form_Load's parts: the steps up to the colouring of the dialog, the

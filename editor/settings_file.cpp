@@ -86,15 +86,21 @@ std::string settingsFilePath(const std::string& directory, rt::FileSystem& fs) {
     return join(directory, name);
 }
 
-SettingsReader::SettingsReader(rt::FileTable& files, std::string directory)
-    : files_(files), directory_(std::move(directory)) {}
+namespace {
+std::string pathToOpen(const std::string& directory, const std::string& chosenPath, rt::FileSystem& fs) {
+    return chosenPath.empty() ? settingsFilePath(directory, fs) : chosenPath;
+}
+}  // namespace
+
+SettingsReader::SettingsReader(rt::FileTable& files, std::string directory, std::string chosenPath)
+    : files_(files), directory_(std::move(directory)), chosenPath_(std::move(chosenPath)) {}
 
 SettingsReader::~SettingsReader() { close(); }
 
 void SettingsReader::open() {
     close();
     const int16_t number = files_.freeFile();
-    files_.openInput(number, settingsFilePath(directory_, files_.fileSystem()), kSettingsMaxBytes);
+    files_.openInput(number, pathToOpen(directory_, chosenPath_, files_.fileSystem()), kSettingsMaxBytes);
     number_ = number;
 }
 
@@ -109,15 +115,15 @@ void SettingsReader::close() {
     number_ = 0;
 }
 
-SettingsWriter::SettingsWriter(rt::FileTable& files, std::string directory)
-    : files_(files), directory_(std::move(directory)) {}
+SettingsWriter::SettingsWriter(rt::FileTable& files, std::string directory, std::string chosenPath)
+    : files_(files), directory_(std::move(directory)), chosenPath_(std::move(chosenPath)) {}
 
 SettingsWriter::~SettingsWriter() { abandon(); }
 
 void SettingsWriter::open() {
     abandon();
     const int16_t number = files_.freeFile();
-    files_.openOutput(number, settingsFilePath(directory_, files_.fileSystem()));
+    files_.openOutput(number, pathToOpen(directory_, chosenPath_, files_.fileSystem()));
     number_ = number;
 }
 

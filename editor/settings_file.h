@@ -1,6 +1,7 @@
 // The settings file: 21 integers, one per line, kept in the current
-// directory. The reader offers one value at a time so that each is applied
-// before the next is read; the writer commits the whole file or nothing.
+// directory or in a file the user names. The reader offers one value at a
+// time so that each is applied before the next is read; the writer commits
+// the whole file or nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,10 @@ std::string settingsFilePath(const std::string& directory = ".", rt::FileSystem&
 
 class SettingsReader {
 public:
-    explicit SettingsReader(rt::FileTable& files = rt::files(), std::string directory = ".");
+    // A `chosenPath` is the file used, exactly as named, in place of the
+    // settings file in `directory`.
+    explicit SettingsReader(rt::FileTable& files = rt::files(), std::string directory = ".",
+                            std::string chosenPath = {});
     ~SettingsReader();
     SettingsReader(const SettingsReader&) = delete;
     SettingsReader& operator=(const SettingsReader&) = delete;
@@ -49,6 +53,7 @@ public:
 private:
     rt::FileTable& files_;
     std::string directory_;
+    std::string chosenPath_;
     int16_t number_ = 0;
 };
 
@@ -57,7 +62,9 @@ private:
 // commit() that returns has saved the settings.
 class SettingsWriter {
 public:
-    explicit SettingsWriter(rt::FileTable& files = rt::files(), std::string directory = ".");
+    // `chosenPath` as for the reader.
+    explicit SettingsWriter(rt::FileTable& files = rt::files(), std::string directory = ".",
+                            std::string chosenPath = {});
     ~SettingsWriter();  // abandons what was not committed
     SettingsWriter(const SettingsWriter&) = delete;
     SettingsWriter& operator=(const SettingsWriter&) = delete;
@@ -74,6 +81,7 @@ public:
 private:
     rt::FileTable& files_;
     std::string directory_;
+    std::string chosenPath_;
     int16_t number_ = 0;
 };
 

@@ -5,9 +5,11 @@
 
 namespace shell {
 
-std::unique_ptr<rt::Form> frmHuebench() {
+std::unique_ptr<rt::Form> frmHuebench() { return frmHuebenchKeepingSettingsIn({}); }
+
+std::unique_ptr<rt::Form> frmHuebenchKeepingSettingsIn(const std::string& settingsPath) {
     std::unique_ptr<rt::Form> form = rt::createForm(frmHuebenchDesign());
-    editor::BindEventProcedures(*form);
+    editor::BindEventProcedures(*form, settingsPath);
     return form;
 }
 

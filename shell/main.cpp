@@ -1,8 +1,16 @@
 #include <cstdio>
+#include <string>
 
 #include "rt/program.h"
 #include "shell/command_line.h"
 #include "shell/huebench_form.h"
+
+namespace {
+int usageError(const std::string& error) {
+    std::fprintf(stderr, "huebench: %s (try --help)\n", error.c_str());
+    return 2;
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
     const shell::CommandLine line = shell::ParseCommandLine(argc, argv);
@@ -10,10 +18,13 @@ int main(int argc, char* argv[]) {
     case shell::CommandLine::Action::Help: return shell::PrintToStandardOutput(shell::HelpText());
     case shell::CommandLine::Action::Version: return shell::PrintToStandardOutput(shell::VersionText());
     case shell::CommandLine::Action::ReportTerminal: return rt::ReportTerminal();
-    case shell::CommandLine::Action::UsageError:
-        std::fprintf(stderr, "huebench: %s (try --help)\n", line.error.c_str());
-        return 2;
+    case shell::CommandLine::Action::UsageError: return usageError(line.error);
     case shell::CommandLine::Action::Run: break;
     }
-    rt::Start(shell::frmHuebench, rt::StartOptions{line.rows});
+    if (line.settingsPath.empty()) rt::Start(shell::frmHuebench, rt::StartOptions{line.rows});
+    // Told now, while the terminal is still the shell's, rather than at OK.
+    if (const std::string problem = shell::SettingsPathProblem(line.settingsPath); !problem.empty())
+        return usageError(problem);
+    rt::Start([path = line.settingsPath] { return shell::frmHuebenchKeepingSettingsIn(path); },
+              rt::StartOptions{line.rows});
 }

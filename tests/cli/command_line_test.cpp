@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <regex>
@@ -131,7 +133,9 @@ std::string describe(const std::vector<std::string>& args) {
 TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalAlone) {
     const char* const usage = "huebench: [^\n]* \\(try --help\\)\n";
     const Case cases[] = {
-        {{"--help"}, Input::Pty, 0, "Usage: huebench \\[--rows 25\\|43\\|50\\]\n[^]*Exit status:[^]*", ""},
+        {{"--help"}, Input::Pty, 0, "Usage: huebench \\[--rows 25\\|43\\|50\\] \\[--file PATH\\]\n[^]*Exit status:[^]*", ""},
+        {{"-h"}, Input::Pty, 0, "Usage: huebench [^]*", ""},
+        {{"--file", "x.ini", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
         {{"--version"}, Input::Pty, 0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""},
         {{"--rows", "43", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
         {{"--version"}, Input::Null, 0, "huebench [^]*", ""},
@@ -139,7 +143,17 @@ TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalA
         {{"--rows=24"}, Input::Pty, 2, "", usage},
         {{"--rows"}, Input::Pty, 2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"},
         {{"--colour"}, Input::Pty, 2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"},
-        {{"-h"}, Input::Pty, 2, "", usage},
+        {{"-x"}, Input::Pty, 2, "", usage},
+        {{"--file"}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
+        {{"-f"}, Input::Pty, 2, "", "huebench: -f needs the name of a settings file \\(try --help\\)\n"},
+        {{"--file="}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
+        {{"--file", "."}, Input::Pty, 2, "", "huebench: '\\.' is a directory, not a settings file \\(try --help\\)\n"},
+        {{"-f", "new/"}, Input::Pty, 2, "", "huebench: 'new/' names a directory, not a settings file \\(try --help\\)\n"},
+        {{"--file=nowhere/dark.ini"}, Input::Pty, 2, "",
+         "huebench: there is no directory 'nowhere' for 'nowhere/dark.ini' \\(try --help\\)\n"},
+        {{"--", "--help"}, Input::Pty, 2, "", "huebench: unexpected argument '--help' \\(try --help\\)\n"},
+        {{"--rows", "25", "--"}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
+        {{"--bad\x1b[2J\n"}, Input::Pty, 2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"},
         {{"HUEBENCH.INI"}, Input::Pty, 2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"},
         {{"--help", "--bogus"}, Input::Pty, 2, "", usage},
         {{}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
@@ -153,6 +167,48 @@ TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalA
         EXPECT_EQ(o.onTerminal, "");
         EXPECT_TRUE(o.modesKept);
     }
+}
+
+// The screen the program has drawn so far, as text.
+std::string screenOf(const std::string& output) {
+    VtModel vt(25, 80);
+    vt.feed(output);
+    std::string all;
+    for (int r = 0; r < vt.rows(); ++r) all += vt.rowText(r) + "\n";
+    return all;
+}
+
+// Waits up to ten seconds for the program to end; its exit status, or -1.
+int exitStatusOf(pid_t pid, Pty& pty) {
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pty.drain();
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(CommandLine, FileInAnotherDirectoryIsNamedByTheSaveQuestionAndCreatedByYes) {
+    Pty pty(25, 80);
+    pty.answerDa1();
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "schemes").c_str(), 0700), 0);
+    const pid_t pid = spawn(pty, {"--file", "schemes/dark.ini"}, {pty.slave(), pty.slave(), pty.slave()}, dir.path());
+    ASSERT_GT(pid, 0);  // kill(-1) would signal every process
+    pty.readUntil([](const std::string& out) { return screenOf(out).find("Screen Element:") != std::string::npos; });
+    pty.type("\x1bt");         // Alt+T: an edit
+    pty.type("\x1b[1;5S");     // Ctrl+F4: close, which asks
+    const std::string question = "Save current settings in schemes/dark.ini file?";
+    const std::string shown = pty.readUntil([&](const std::string& out) { return screenOf(out).find(question) != std::string::npos; });
+    EXPECT_NE(screenOf(shown).find(question), std::string::npos) << screenOf(shown);
+    pty.type("y");
+    EXPECT_EQ(exitStatusOf(pid, pty), 0);
+    const std::string saved = dir.read("schemes/dark.ini").value_or("");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 21) << saved;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"schemes"}) << "no HUEBENCH.INI";
 }
 
 TEST(CommandLine, TheHelpFitsAnEightyColumnTerminal) {

@@ -1,6 +1,7 @@
 // Control properties and the events their writes raise.
 #include <gtest/gtest.h>
 
+#include "rt/cp437.h"
 #include "rt/design.h"
 #include "rt/error.h"
 #include "rt/internal/runtime.h"
@@ -162,6 +163,68 @@ TEST_F(SmallForm, ComboBoxChangesClosedAndPicksFromItsList) {
     EXPECT_FALSE(combo->dropped());
     EXPECT_EQ(combo->selectedIndex(), 0);
     EXPECT_EQ(comboClicks, 4);
+}
+
+// Two buttons and a check box; `withDefault` marks the first button.
+struct ButtonForm {
+    testing_support::RuntimeFixture fx;
+    rt::Form* form = nullptr;
+    int clicks[2] = {};
+
+    explicit ButtonForm(bool withDefault) {
+        using testing_support::controlDesign;
+        rt::FormDesign d = testing_support::formDesign("Buttons", 2, 5, 12, 40);
+        d.controls = {controlDesign(rt::ControlKind::CommandButton, "cmd", 0, 0, 3, 10, "One", 0),
+                      controlDesign(rt::ControlKind::CommandButton, "cmd", 3, 0, 3, 10, "Two", 1),
+                      controlDesign(rt::ControlKind::CheckBox, "chk", 7, 0, 1, 10, "Check", 2)};
+        d.controls[0].index = 0;
+        d.controls[1].index = 1;
+        d.controls[0].isDefault = withDefault;
+        form = &fx.runtime.load(rt::createForm(d));
+        form->setVisible(true);
+        for (int16_t i = 0; i < 2; ++i) button(i).onClick = [this, i](int16_t&) { ++clicks[i]; };
+    }
+    rt::CommandButton& button(int16_t i) { return form->control<rt::CommandButton>("cmd", i); }
+    // Whether the button's top left corner is a double line, the mark of the one Enter presses.
+    bool doubleFramed(int16_t i) {
+        const rt::Rect r = button(i).screenRect();
+        return fx.runtime.screen().at(r.top, r.left).ch == rt::cp437::kDoubleTopLeft;
+    }
+};
+
+TEST(CommandButtons, EnterPressesTheDefaultButtonWhereverTheFocusIsAndSpaceTheFocusedOne) {
+    struct Case {
+        bool withDefault;
+        const char* focus;  // "cmd0", "cmd1" or "chk"
+        rt::KeyEvent key;
+        int clicks0, clicks1;
+        bool framed0, framed1;
+    };
+    const rt::KeyEvent enter{rt::keyEnter, 0, 0}, space{rt::keySpace, 0, ' '}, shiftEnter{rt::keyEnter, rt::shiftShift, 0};
+    const Case cases[] = {
+        {true, "cmd1", enter, 1, 0, true, false},
+        {true, "chk", enter, 1, 0, true, false},
+        {true, "cmd1", space, 0, 1, true, false},
+        {true, "cmd1", shiftEnter, 0, 0, true, false},
+        // Without a default button, Enter is the focused button's, like Space.
+        {false, "cmd1", enter, 0, 1, false, true},
+        {false, "cmd0", space, 1, 0, true, false},
+        {false, "chk", enter, 0, 0, false, false},
+        {false, "cmd1", shiftEnter, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.withDefault ? "default, " : "no default, ") + c.focus + " key " +
+                     std::to_string(c.key.code) + " shift " + std::to_string(c.key.shift));
+        ButtonForm f(c.withDefault);
+        const std::string focus = c.focus;
+        if (focus == "chk") f.form->control<rt::CheckBox>("chk").SetFocus();
+        else f.button(focus == "cmd0" ? 0 : 1).SetFocus();
+        EXPECT_EQ(f.doubleFramed(0), c.framed0);
+        EXPECT_EQ(f.doubleFramed(1), c.framed1);
+        f.fx.runtime.dispatch(c.key);
+        EXPECT_EQ(f.clicks[0], c.clicks0);
+        EXPECT_EQ(f.clicks[1], c.clicks1);
+    }
 }
 
 TEST_F(SmallForm, CloseCommandsStillCloseWhileTheListIsOpen) {

@@ -68,6 +68,7 @@ TEST(MessageBox, ReturnsTheCodeOfTheButtonChosenByKeyOrMouse) {
         {"3 Shift+Tab Enter", 3, keys({kBackTab, kEnter}), 2},
         {"3 Right Right Enter", 3, keys({kRight, kRight, kEnter}), 2},
         {"3 Right Left Enter", 3, keys({kRight, kLeft, kEnter}), 6},
+        {"3 Right Space", 3, keys({kRight, {rt::keySpace, 0, ' '}}), 7},
         {"3 click Yes", 3, clickOn("Yes"), 6},
         {"3 click No", 3, clickOn("No "), 7},
         {"3 click Cancel", 3, clickOn("Cancel"), 2},

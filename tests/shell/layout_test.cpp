@@ -122,23 +122,68 @@ TEST_F(DesignedForm, TabVisitsTheDesignedStopsAndSkipsUnmarkedSwatches) {
     EXPECT_EQ(form->focused()->name(), "cmdDefault");
 }
 
-TEST_F(DesignedForm, EnterClicksOkFromASwatchButTheFocusedButtonItself) {
-    int ok = 0, cancel = 0, swatchKeys = 0;
-    get<rt::CommandButton>("cmdOK").onClick = [&](int16_t&) { ++ok; };
-    get<rt::CommandButton>("cmdCancel").onClick = [&](int16_t&) { ++cancel; };
+TEST_F(DesignedForm, EnterClicksOkWhereverTheFocusIsAndSpaceTheFocusedButton) {
+    std::map<std::string, int> clicks;
+    for (const char* name : {"cmdOK", "cmdCancel", "cmdDefault"})
+        get<rt::CommandButton>(name).onClick = [&clicks, name](int16_t&) { ++clicks[name]; };
+    int swatchKeys = 0;
     auto& swatch = get<rt::PictureBox>("picFColor", 3);
     swatch.onKeyDown = [&](int16_t&, int16_t&, int16_t&) { ++swatchKeys; };
+    const rt::KeyEvent enter{rt::keyEnter, 0, 0}, space{rt::keySpace, 0, ' '};
+    struct Case {
+        rt::Control* focus;
+        rt::KeyEvent key;
+        std::map<std::string, int> clicked;
+    };
+    const Case cases[] = {
+        {&swatch, enter, {{"cmdOK", 1}}},
+        {&get<rt::ListBox>("lstColorElement"), enter, {{"cmdOK", 1}}},
+        {&get<rt::CheckBox>("chkShadow"), enter, {{"cmdOK", 1}}},
+        {&get<rt::ComboBox>("cboWallpaper"), enter, {{"cmdOK", 1}}},
+        {&get<rt::CommandButton>("cmdOK"), enter, {{"cmdOK", 1}}},
+        {&get<rt::CommandButton>("cmdCancel"), enter, {{"cmdOK", 1}}},
+        {&get<rt::CommandButton>("cmdDefault"), enter, {{"cmdOK", 1}}},
+        {&get<rt::CommandButton>("cmdOK"), space, {{"cmdOK", 1}}},
+        {&get<rt::CommandButton>("cmdCancel"), space, {{"cmdCancel", 1}}},
+        {&get<rt::CommandButton>("cmdDefault"), space, {{"cmdDefault", 1}}},
+        {&get<rt::CommandButton>("cmdCancel"), {rt::keyEnter, rt::shiftShift, 0}, {}},
+        {&get<rt::CommandButton>("cmdDefault"), {rt::keyEnter, rt::shiftCtrl, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->name() + (c.key.code == rt::keySpace ? " Space" : " Enter") +
+                     (c.key.shift ? " with a modifier" : ""));
+        clicks.clear();
+        c.focus->SetFocus();
+        form->key(c.key);
+        EXPECT_EQ(clicks, c.clicked);
+        EXPECT_EQ(form->focused(), c.focus);
+    }
+    EXPECT_EQ(swatchKeys, 0) << "Enter is the default button's before the swatch sees it";
     swatch.SetFocus();
-    form->key(rt::KeyEvent{rt::keyEnter, 0, 0});
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(swatchKeys, 0);
     form->key(rt::KeyEvent{rt::keyEscape, 0, 0});  // no cancel button: the swatch gets Esc
     EXPECT_EQ(swatchKeys, 1);
-    EXPECT_EQ(cancel, 0);
-    get<rt::CommandButton>("cmdCancel").SetFocus();
-    form->key(rt::KeyEvent{rt::keyEnter, 0, 0});
-    EXPECT_EQ(cancel, 1);
-    EXPECT_EQ(ok, 1);
+}
+
+TEST_F(DesignedForm, TheDoubleFrameStaysOnOkAndTheFocusMarkGoesWithTheFocus) {
+    // The screen is composed afresh each time it is asked for.
+    auto corner = [&](const char* name) {
+        const rt::Rect r = form->controlRect(get<rt::CommandButton>(name));
+        return fx.runtime.screen().at(r.top, r.left).ch;
+    };
+    auto marked = [&](const char* name) {
+        const rt::Rect r = form->controlRect(get<rt::CommandButton>(name));
+        for (int c = r.left; c < r.right(); ++c)
+            if (fx.runtime.screen().at(r.top + 1, c).ch == rt::cp437::kTriangleRight) return true;
+        return false;
+    };
+    for (const char* focus : {"cmdOK", "cmdCancel", "cmdDefault"}) {
+        SCOPED_TRACE(focus);
+        get<rt::CommandButton>(focus).SetFocus();
+        EXPECT_EQ(corner("cmdOK"), rt::cp437::kDoubleTopLeft);
+        for (const char* other : {"cmdCancel", "cmdDefault"}) EXPECT_EQ(corner(other), rt::cp437::kTopLeft) << other;
+        for (const char* button : {"cmdOK", "cmdCancel", "cmdDefault"})
+            EXPECT_EQ(marked(button), std::string(button) == focus) << button;
+    }
 }
 
 TEST_F(DesignedForm, AccessKeysFocusClickAndToggle) {

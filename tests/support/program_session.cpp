@@ -26,8 +26,11 @@ TempCwd::~TempCwd() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::unique_ptr<rt::HeadlessSession> startHuebench(int rows) {
-    return std::make_unique<rt::HeadlessSession>([] { rt::Start(shell::frmHuebench); }, rows);
+std::unique_ptr<rt::HeadlessSession> startHuebench(int rows, const std::string& settingsPath) {
+    if (settingsPath.empty()) return std::make_unique<rt::HeadlessSession>([] { rt::Start(shell::frmHuebench); }, rows);
+    return std::make_unique<rt::HeadlessSession>(
+        [settingsPath] { rt::Start([settingsPath] { return shell::frmHuebenchKeepingSettingsIn(settingsPath); }); },
+        rows);
 }
 
 rt::Rect controlRect(rt::HeadlessSession& s, const std::string& name, int16_t index) {

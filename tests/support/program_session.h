@@ -23,8 +23,9 @@ private:
     std::filesystem::path previous_;
 };
 
-// Starts huebench (the real start statement) with `rows` text rows.
-std::unique_ptr<rt::HeadlessSession> startHuebench(int rows = 25);
+// Starts huebench (the real start statement) with `rows` text rows, keeping
+// its settings in `settingsPath` as --file does when that is not empty.
+std::unique_ptr<rt::HeadlessSession> startHuebench(int rows = 25, const std::string& settingsPath = {});
 
 // The screen position of a control of the active form, by name.
 rt::Rect controlRect(rt::HeadlessSession& s, const std::string& name, int16_t index = -1);

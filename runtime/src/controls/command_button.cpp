@@ -21,13 +21,12 @@ void CommandButton::draw(DrawContext& ctx) const {
     const uint8_t key = enabled() ? makeAttr(a.colour(AccessKeyFore), back) : text;
     ctx.painter.fill(r, ' ', face);
 
-    // Double lines mark the button that Enter presses: the focused button,
-    // or the default button while no other button has the focus.
+    // Double lines mark the button that Enter presses: the default button,
+    // or on a form without one the focused button.
     bool enterTarget = false;
     if (form() && ctx.formActive) {
-        const Control* f = form()->focused();
-        const bool buttonFocused = f && f->kind() == ControlKind::CommandButton;
-        enterTarget = buttonFocused ? f == this : isDefault;
+        const CommandButton* d = form()->defaultButton();
+        enterTarget = d && d->canFocus() ? d == this : ctx.focused;
     }
     const BoxGlyphs& g = enterTarget ? kDoubleBox : kSingleBox;
     if (r.height >= 3) {
@@ -62,7 +61,7 @@ void CommandButton::draw(DrawContext& ctx) const {
 bool CommandButton::cursorAt(const Rect&, int&, int&) const { return false; }
 
 bool CommandButton::handleKey(const KeyEvent& key) {
-    if (key.code == keySpace || key.code == keyEnter) {
+    if (key.code == keySpace || (key.code == keyEnter && key.shift == 0)) {
         press();
         return true;
     }

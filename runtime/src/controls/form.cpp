@@ -170,11 +170,9 @@ void Form::key(const KeyEvent& k) {
         if (Control* next = nextTabStop(focused_, shift)) focus(next);
         return;
     }
+    // Enter is the default button's wherever the focus is, before the
+    // focused control sees the key; without one, a focused button takes it.
     if (k.code == keyEnter && k.shift == 0) {
-        if (focused_ && focused_->kind() == ControlKind::CommandButton) {
-            static_cast<CommandButton*>(focused_)->press();
-            return;
-        }
         if (CommandButton* d = defaultButton(); d && d->canFocus()) {
             d->press();
             return;

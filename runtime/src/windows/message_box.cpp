@@ -149,7 +149,6 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
         button->setBounds(height - 2 - kButtonHeight, col, kButtonHeight, widths[static_cast<size_t>(i)]);
         button->setCaption(choice.caption);
         button->setTabIndex(i);
-        button->isDefault = i == defaultIndex;
         button->isCancel = i == set.cancel;
         const int16_t code = choice.code;
         button->onClick = [&result, code](int16_t&) { result = code; };
@@ -161,6 +160,8 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
     Form* previous = activeForm();
     Form& box = load(std::move(form));
     box.setVisible(true);
+    // The box's default button is where the focus starts, not a default
+    // mark: Enter presses whichever button the arrows have moved to.
     box.focus(group[static_cast<size_t>(defaultIndex)]);
     auto close = [&] {
         box.modal = false;
