@@ -171,6 +171,13 @@ TEST(ViewportProgram, ADropDownListOpenedNearTheBottomScrollsIntoViewAndBackWhen
     EXPECT_EQ(p.waitForView(0, 0), "") << "the window's title row in view again";
 }
 
+TEST(ViewportProgram, AMinimizedDialogsIconAtTheBottomScrollsIntoView) {
+    ProgramOnPty p(24, 80);
+    ASSERT_EQ(p.waitForView(0, 0), "");
+    p.type(kAltSpace + "n");
+    EXPECT_EQ(p.waitForView(1, 0), "");
+}
+
 TEST(ViewportProgram, AResizeMovesBetweenTheWholeScreenAViewAndTheNoticeAtOnce) {
     ProgramOnPty p(25, 80);
     ASSERT_EQ(p.waitForView(0, 0), "");

@@ -214,9 +214,10 @@ void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
     const Rect least = inView_.window ? *inView_.window
                        : inView_.icon ? *inView_.icon
                                       : Rect{0, 0, frameRows_, frameColumns_};
-    if (least.height != needRows_ || least.width != needColumns_) noticeShown_ = false;
-    needRows_ = std::max(1, least.height);
-    needColumns_ = std::max(1, least.width);
+    const int needRows = std::max(1, least.height), needColumns = std::max(1, least.width);
+    if (needRows != needRows_ || needColumns != needColumns_) noticeShown_ = false;  // another size to ask for
+    needRows_ = needRows;
+    needColumns_ = needColumns;
     if (tooSmall()) return showNotice();
     noticeShown_ = false;
     const int originRow = std::max(0, (rows_ - frameRows_) / 2), originCol = std::max(0, (columns_ - frameColumns_) / 2);
