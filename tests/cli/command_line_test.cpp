@@ -234,13 +234,13 @@ int rowsDrawn(const VtModel& vt) {
     return n;
 }
 
-TEST(CommandLine, RowsPicksTheTextModeAndATerminalTooSmallForItShowsTheNotice) {
+TEST(CommandLine, RowsPicksTheTextModeAndATerminalSmallerThanItShowsAViewOfIt) {
     struct RowsCase {
         std::vector<std::string> args;
         int rowsDrawn;  // 0: the notice instead of the dialog
     };
     const RowsCase cases[] = {
-        {{}, 43}, {{"--rows", "25"}, 25}, {{"--rows=43"}, 43}, {{"--rows", "50"}, 0},
+        {{}, 43}, {{"--rows", "25"}, 25}, {{"--rows=43"}, 43}, {{"--rows", "50"}, 43},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(describe(c.args));

@@ -1,6 +1,7 @@
 // A terminal larger than the text screen shows it centred; one smaller
-// shows the size notice, and then nothing but the way out and suspend
-// reach the program.
+// shows a view of its size onto it, scrolled to keep what matters in view;
+// one too small for even the active window shows the size notice, and then
+// nothing but the way out and suspend reach the program.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -95,6 +96,70 @@ TEST(CentredFrame, MouseCellsAreTheScreensAndTheMarginPointsAtNothing) {
     EXPECT_EQ(next(), describe(MouseEvent{MouseAction::Press, MouseButton::Left, 0, 0, 0}));
     EXPECT_EQ(next(), describe(MouseEvent{MouseAction::Drag, MouseButton::Left, 24, 0, 0})) << "kept on the edge";
     EXPECT_EQ(next(), describe(MouseEvent{MouseAction::Release, MouseButton::Left, 0, 79, 0}));
+}
+
+// The frame cell that shows in the terminal's top-left corner, found by a
+// click there.
+std::pair<int, int> viewCorner(Terminal& t, Pty& pty) {
+    pty.type("\x1b[<0;1;1M");
+    for (;;) {
+        auto ev = t.waitEvent();
+        if (!ev) return {-1, -1};
+        if (const auto* m = std::get_if<MouseEvent>(&*ev)) return {m->row, m->col};
+    }
+}
+
+// One terminal of 10x40 onto a 25x80 frame, presented step after step: the
+// view moves only when it must, and as little as it must, to show the popup,
+// then the window, then the icon, then the cursor.
+TEST(ViewOfALargerFrame, ScrollsOnlyAsFarAsWhatMattersMostNeeds) {
+    struct Step {
+        const char* what;
+        KeepInView keep;
+        CursorState cursor;
+        int row, col;  // the frame cell in the terminal's top left after it
+    };
+    const Step steps[] = {
+        {"the window already in view", {std::nullopt, Rect{2, 5, 7, 30}, std::nullopt}, {}, 0, 0},
+        {"moved down and right: just far enough", {std::nullopt, Rect{5, 12, 8, 32}, std::nullopt}, {}, 3, 4},
+        {"back up a little: still in view, no scroll", {std::nullopt, Rect{4, 10, 6, 30}, std::nullopt}, {}, 3, 4},
+        {"a popup below it wins", {Rect{12, 10, 6, 20}, Rect{3, 10, 10, 30}, std::nullopt}, {}, 8, 4},
+        {"the popup closed: back to the window", {std::nullopt, Rect{3, 10, 10, 30}, std::nullopt}, {}, 3, 4},
+        {"the cursor, where the window leaves room", {std::nullopt, Rect{6, 10, 4, 30}, std::nullopt},
+         {true, 14, 20}, 5, 4},
+        {"a cursor the window leaves no room for is passed over", {std::nullopt, Rect{0, 10, 9, 30}, std::nullopt},
+         {true, 20, 20}, 0, 4},
+        {"an icon at the bottom right", {std::nullopt, std::nullopt, Rect{20, 66, 4, 12}}, {}, 14, 38},
+    };
+    Pty pty(10, 40);
+    Terminal t(pty.slave(), pty.slave(), kCaps);
+    TextScreen frame = patternFrame(makeAttr(7, 1));
+    for (int r = 0; r < 25; ++r) frame.putText(r, 0, std::to_string(r), makeAttr(15, 4));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        t.keepInView(step.keep);
+        t.present(frame, step.cursor);
+        EXPECT_EQ(viewCorner(t, pty), std::pair(step.row, step.col));
+    }
+    // What shows, after all those scrolls, is that part of the frame, with
+    // the cursor where it stands in it.
+    t.keepInView({std::nullopt, Rect{10, 30, 8, 40}, std::nullopt});
+    t.present(frame, CursorState{true, 12, 35});
+    TextScreen part(40, 10);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 40; ++c) part.at(r, c) = frame.at(10 + r, 30 + c);
+    std::string diff;
+    bool cursorThere = false;
+    pty.readUntil([&](const std::string& out) {
+        VtModel vt(10, 40);
+        vt.feed(out);
+        diff = compareWithFrame(vt, part, ColourMode::Ansi16);
+        cursorThere = vt.cursorVisible() && vt.cursorRow() == 2 && vt.cursorCol() == 5;
+        return diff.empty() && cursorThere;
+    });
+    EXPECT_EQ(diff, "");
+    EXPECT_TRUE(cursorThere);
+    EXPECT_EQ(viewCorner(t, pty), std::pair(10, 30));
 }
 
 TEST(SizeNotice, CtrlZStillSuspendsAndCtrlCEndsTheProgramAsAnInterruptDoes) {

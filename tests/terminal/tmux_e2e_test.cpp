@@ -156,11 +156,17 @@ TEST_F(Tmux, KeysReachTheProgramAndCtrlCClosesThroughItsQuestion) {
     EXPECT_FALSE(std::filesystem::exists(s->directory() + "/HUEBENCH.INI"));
 }
 
-TEST_F(Tmux, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
-    auto s = start();
+// 80x24, the size most terminals open at, shows the top 24 rows of the
+// screen with the whole dialog; narrower than the dialog and its shadow
+// shows the notice.
+TEST_F(Tmux, ASmallerTerminalShowsAViewAndATooSmallOneANoticeUntilItIsEnlarged) {
+    auto s = start(80, 24);
+    EXPECT_EQ(s->text().find("Enlarge"), std::string::npos) << s->text();
+    EXPECT_EQ(find(*s, "Huebench").first, 4) << s->text();
+    EXPECT_NE(s->text().find("Window Shadow"), std::string::npos) << s->text();
     s->resize(60, 20);
     ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
-    EXPECT_NE(s->text().find("80 columns"), std::string::npos) << s->text();
+    EXPECT_NE(s->text().find("at least 62 columns and 18"), std::string::npos) << s->text();
     s->resize(80, 25);
     ASSERT_TRUE(s->waitFor([](const std::string& t) {
         return t.find("Huebench") != std::string::npos && t.find("Enlarge") == std::string::npos;

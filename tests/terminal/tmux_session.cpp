@@ -137,8 +137,10 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) const {
 
 void TmuxSession::sendLiteral(const std::string& bytes) const { tmux({"send-keys", "-t", "0", "-l", bytes}); }
 
-void TmuxSession::resize(int columns, int rows) const {
+void TmuxSession::resize(int columns, int rows) {
     tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+    rows_ = rows;
+    columns_ = columns;
 }
 
 std::string TmuxSession::format(const std::string& fmt) const {

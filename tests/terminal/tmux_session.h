@@ -40,7 +40,7 @@ public:
 
     void sendKeys(const std::vector<std::string>& keys) const;  // tmux key names
     void sendLiteral(const std::string& bytes) const;            // bytes as typed
-    void resize(int columns, int rows) const;
+    void resize(int columns, int rows);
     // A tmux format of the pane, such as "#{alternate_on}".
     std::string format(const std::string& fmt) const;
     // The process id of the pane's first child (the program under its shell).

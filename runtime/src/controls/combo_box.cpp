@@ -38,6 +38,8 @@ public:
         }
     }
 
+    std::optional<Rect> area() const override { return rect_; }
+
     bool cursor(int& row, int& col) const override {
         row = rect_.top + 1 + highlight_ - top_;
         col = rect_.left + 1;

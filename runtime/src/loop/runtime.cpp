@@ -94,6 +94,29 @@ void Runtime::drawShadow(const Form& f) {
     for (int col = r.left + 2; col < r.right(); ++col) screen_.setAttr(r.bottom(), col, kShadow);
 }
 
+// The form's rectangle, with its shadow where one is drawn, on the screen.
+std::optional<Rect> Runtime::withShadow(const Form& f) const {
+    Rect r = f.rect();
+    if (appearance_.flag(WindowShadow) && f.width() >= 3 && f.height() >= 2) {
+        r.height += 1;
+        r.width += 2;
+    }
+    r = r.intersect(Rect{0, 0, screen_.height(), screen_.width()});
+    if (r.height <= 0 || r.width <= 0) return std::nullopt;
+    return r;
+}
+
+KeepInView Runtime::keepInView() {
+    KeepInView v;
+    if (formsHidden_) return v;
+    if (const Popup* p = topPopup()) v.popup = p->area();
+    if (Form* f = activeForm()) {
+        if (f->windowState() == WindowState::Minimized) v.icon = windows_->iconRect(*f);
+        else v.window = withShadow(*f);
+    }
+    return v;
+}
+
 CursorState Runtime::cursor() {
     CursorState c;
     if (formsHidden_) return c;
@@ -109,7 +132,9 @@ CursorState Runtime::cursor() {
 }
 
 void Runtime::present() {
-    display_.present(screen(), cursor());
+    const TextScreen& frame = screen();
+    display_.keepInView(keepInView());
+    display_.present(frame, cursor());
     lastPresent_ = clock();
 }
 

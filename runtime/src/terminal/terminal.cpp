@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 #include "tty_guard.h"
@@ -33,9 +34,6 @@ termios rawMode(termios t) {
     t.c_cc[VTIME] = 0;
     return t;
 }
-
-// The height of the smallest text mode.
-constexpr int kSmallestTextRows = 25;
 
 // Ctrl+C, which ends the program as an interrupt would while nothing of it shows.
 bool isInterruptKey(const KeyEvent& k) { return k.code == keyA + ('C' - 'A') && k.shift == shiftCtrl; }
@@ -176,26 +174,53 @@ void Terminal::write(std::string_view bytes) {
     }
 }
 
-// Before the first frame its size is not known: the smallest text mode.
-bool Terminal::frameFits() const {
-    return rows_ >= (frameRows_ ? frameRows_ : kSmallestTextRows) &&
-           columns_ >= (frameColumns_ ? frameColumns_ : kScreenColumns);
+// Before the first frame nothing is shown, and keys typed ahead are kept.
+bool Terminal::tooSmall() const { return needRows_ > 0 && (rows_ < needRows_ || columns_ < needColumns_); }
+
+void Terminal::showNotice() {
+    if (noticeShown_) return;
+    write(encodeSizeNotice(needRows_, needColumns_, rows_, columns_));
+    noticeShown_ = true;
+    shown_.reset();
+    presenter_.forget();
+}
+
+// Along each axis the terminal is smaller on, the view moves by whole cells
+// only as far as it must to show each rectangle wholly, the earlier ones
+// first; one that cannot be shown with those before it is passed over.
+void Terminal::scrollView(const CursorState& cursor) {
+    std::vector<Rect> keep;
+    for (const auto& r : {inView_.popup, inView_.window, inView_.icon})
+        if (r) keep.push_back(*r);
+    if (cursor.visible) keep.push_back(Rect{cursor.row, cursor.col, 1, 1});
+    auto scroll = [&](int at, int view, int frame, auto start, auto length) {
+        if (view >= frame) return 0;
+        int lo = 0, hi = frame - view;
+        for (const Rect& r : keep) {
+            const int from = std::max(lo, start(r) + length(r) - view), to = std::min(hi, start(r));
+            if (from <= to) lo = from, hi = to;
+        }
+        return std::clamp(at, lo, hi);
+    };
+    viewRow_ = scroll(viewRow_, rows_, frameRows_, [](const Rect& r) { return r.top; },
+                      [](const Rect& r) { return r.height; });
+    viewCol_ = scroll(viewCol_, columns_, frameColumns_, [](const Rect& r) { return r.left; },
+                      [](const Rect& r) { return r.width; });
 }
 
 void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
     frameRows_ = frame.height();
     frameColumns_ = frame.width();
-    if (!frameFits()) {
-        if (!noticeShown_) {
-            write(encodeSizeNotice(frameRows_, frameColumns_, rows_, columns_));
-            noticeShown_ = true;
-            shown_.reset();
-            presenter_.forget();
-        }
-        return;
-    }
+    const Rect least = inView_.window ? *inView_.window
+                       : inView_.icon ? *inView_.icon
+                                      : Rect{0, 0, frameRows_, frameColumns_};
+    const int needRows = std::max(1, least.height), needColumns = std::max(1, least.width);
+    if (needRows != needRows_ || needColumns != needColumns_) noticeShown_ = false;  // another size to ask for
+    needRows_ = needRows;
+    needColumns_ = needColumns;
+    if (tooSmall()) return showNotice();
     noticeShown_ = false;
-    const int originRow = (rows_ - frameRows_) / 2, originCol = (columns_ - frameColumns_) / 2;
+    const int originRow = std::max(0, (rows_ - frameRows_) / 2), originCol = std::max(0, (columns_ - frameColumns_) / 2);
     if (originRow != originRow_ || originCol != originCol_) {
         // Moved: repaint it all, which clears the margin to the terminal's own colours.
         originRow_ = originRow;
@@ -203,9 +228,22 @@ void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
         shown_.reset();
         presenter_.setOrigin(originRow_, originCol_);
     }
-    const std::string bytes = presenter_.encode(shown_ ? &*shown_ : nullptr, frame, cursor);
-    write(bytes);
-    shown_ = frame;
+    scrollView(cursor);
+    const int viewRows = std::min(rows_, frameRows_), viewColumns = std::min(columns_, frameColumns_);
+    if (viewRows == frameRows_ && viewColumns == frameColumns_) {
+        write(presenter_.encode(shown_ ? &*shown_ : nullptr, frame, cursor));
+        shown_ = frame;
+        return;
+    }
+    // The presenter gets only what shows: the frame cropped to the view.
+    TextScreen view(viewColumns, viewRows);
+    for (int r = 0; r < viewRows; ++r)
+        std::copy_n(&frame.at(viewRow_ + r, viewCol_), viewColumns, &view.at(r, 0));
+    CursorState moved = cursor;
+    moved.row -= viewRow_;
+    moved.col -= viewCol_;
+    write(presenter_.encode(shown_ ? &*shown_ : nullptr, view, moved));
+    shown_ = std::move(view);
 }
 
 void Terminal::invalidate() {
@@ -216,10 +254,10 @@ void Terminal::invalidate() {
 
 void Terminal::queue(const InputEvent& ev) {
     if (const auto* m = std::get_if<MouseEvent>(&ev)) {
-        if (!frameFits() || frameRows_ == 0) return;  // nothing on the screen to point at
+        if (tooSmall() || frameRows_ == 0) return;  // nothing on the screen to point at
         MouseEvent cell = *m;
-        cell.row -= originRow_;
-        cell.col -= originCol_;
+        cell.row += viewRow_ - originRow_;
+        cell.col += viewCol_ - originCol_;
         const bool inside = cell.row >= 0 && cell.row < frameRows_ && cell.col >= 0 && cell.col < frameColumns_;
         if (m->action == MouseAction::Drag || m->action == MouseAction::Release) {
             cell.row = std::clamp(cell.row, 0, frameRows_ - 1);
@@ -230,7 +268,7 @@ void Terminal::queue(const InputEvent& ev) {
         }
         return;
     }
-    if (const auto* k = std::get_if<KeyEvent>(&ev); k && !frameFits()) {
+    if (const auto* k = std::get_if<KeyEvent>(&ev); k && tooSmall()) {
         // The user cannot see what a key would do: only the way out and the
         // suspend key work while the notice stands.
         if (isInterruptKey(*k)) raise(SIGINT);

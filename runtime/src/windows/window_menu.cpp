@@ -75,6 +75,11 @@ public:
         }
     }
 
+    std::optional<Rect> area() const override {
+        if (!form_.loaded() || !form_.visible()) return std::nullopt;
+        return rect();
+    }
+
     bool key(const KeyEvent& k) override {
         if (!stillShown()) return false;
         const bool alt = k.shift & shiftAlt, ctrl = k.shift & shiftCtrl;

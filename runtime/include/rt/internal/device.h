@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "rt/input.h"
+#include "rt/painter.h"
 #include "rt/screen.h"
 
 namespace rt {
@@ -17,11 +18,25 @@ struct CursorState {
     friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 
+// What a display that shows only part of the frame (a terminal smaller than
+// the text screen) keeps wholly in view, most important first, and after
+// these the cursor. The active window with its shadow, or else the active
+// form's icon, is the least such a view must hold; with neither, only the
+// whole frame will do.
+struct KeepInView {
+    std::optional<Rect> popup;   // an open drop-down list or window menu
+    std::optional<Rect> window;  // the active window (a message box while one is open) and its shadow
+    std::optional<Rect> icon;    // the active form's icon, while it is minimized
+    friend bool operator==(const KeepInView&, const KeepInView&) = default;
+};
+
 class Display {
 public:
     virtual ~Display() = default;
     // Shows the frame; only what changed since the last frame needs sending.
     virtual void present(const TextScreen& frame, const CursorState& cursor) = 0;
+    // Told before each present; a display that always shows the whole frame ignores it.
+    virtual void keepInView(const KeepInView&) {}
     // Forgets what is shown, so that the next present repaints everything
     // (resize, return from suspend, Ctrl+L).
     virtual void invalidate() {}

@@ -26,6 +26,8 @@ public:
     virtual bool key(const KeyEvent& k) = 0;
     virtual bool mouse(const MouseEvent& m) = 0;
     virtual bool cursor(int& /*row*/, int& /*col*/) const { return false; }
+    // Where it stands on the screen, for a view that shows only part of it.
+    virtual std::optional<Rect> area() const { return std::nullopt; }
     bool closed = false;
 };
 
@@ -56,6 +58,8 @@ public:
     // The screen as the user sees it, composed if anything changed.
     const TextScreen& screen();
     CursorState cursor();
+    // What a partial view of the screen must keep in view.
+    KeepInView keepInView();
     void markStale() { stale_ = true; }
     // Composes and shows the screen now.
     void present();
@@ -120,6 +124,7 @@ private:
     void compose();
     void drawDesktop(Painter& p);
     void drawShadow(const Form& f);
+    std::optional<Rect> withShadow(const Form& f) const;
     void collectGarbage();
     void newTextLine();
     void afterFormsChanged();

@@ -35,7 +35,11 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
+    // A frame larger than the terminal is shown through a view of the
+    // terminal's size, scrolled only as far as the KeepInView last told
+    // needs; where even its least does not fit, a notice asks for more room.
     void present(const TextScreen& frame, const CursorState& cursor) override;
+    void keepInView(const KeepInView& v) override { inView_ = v; }
     void invalidate() override;
     int availableRows() const override { return rows_; }
     int availableColumns() const override { return columns_; }
@@ -67,7 +71,9 @@ private:
     bool readInput();
     void handleSignals();
     void queue(const InputEvent& ev);
-    bool frameFits() const;
+    bool tooSmall() const;
+    void scrollView(const CursorState& cursor);
+    void showNotice();
 
     int inFd_, outFd_;
     termios saved_{};
@@ -76,7 +82,10 @@ private:
     std::optional<TextScreen> shown_;  // what the terminal shows, if known
     int rows_ = 25, columns_ = 80;
     int frameRows_ = 0, frameColumns_ = 0;  // the size of the last frame presented
+    int needRows_ = 0, needColumns_ = 0;    // the least of it that must show, 0 before the first
+    KeepInView inView_;
     int originRow_ = 0, originCol_ = 0;     // where it stands, centred in a larger terminal
+    int viewRow_ = 0, viewCol_ = 0;         // its cell in the terminal's top left, where the terminal is smaller
     bool noticeShown_ = false;
     bool broken_ = false;  // writes failed: the terminal has gone
     bool inputEnded_ = false;
