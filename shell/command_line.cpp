@@ -149,7 +149,9 @@ terminal, and keeps them in HUEBENCH.INI or in the file you name.
 
 Options:
   --rows N         use the 80xN text screen, N being 25, 43 or 50; without
-                   it, the largest that fits the terminal
+                   it, the largest that fits the terminal (25 where
+                   none does: a smaller terminal shows the part around
+                   the dialog)
   -f, --file PATH  read and save PATH, exactly as given, instead of
                    HUEBENCH.INI: one file for each colour scheme
   --terminal       ask the terminal what it can do, then print what it
