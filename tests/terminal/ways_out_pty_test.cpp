@@ -41,9 +41,11 @@ using testing_support::VtModel;
 const std::string kDa1Request = "\x1b[c";
 const std::string kDa1Answer = "\x1b[?62;22c";
 
-// Every signal that ends the process by default and can be caught.
-const int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                              SIGXCPU, SIGXFSZ, SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGSTKFLT};
+// Every signal that ends the process by default and can be caught (of the
+// real-time ones the first two and the last).
+const int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                              SIGPIPE, SIGXCPU,   SIGXFSZ, SIGPWR,  SIGVTALRM, SIGPROF, SIGSYS,
+                              SIGTRAP, SIGSTKFLT, SIGIO,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
 const int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // The child starts from the defaults, whatever the test runner inherited,
@@ -51,6 +53,7 @@ const int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 void startFromDefaults() {
     for (int sig : kEndingSignals) signal(sig, SIG_DFL);
     for (int sig : kCrashSignals) signal(sig, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -114,7 +117,7 @@ TEST(WaysOut, EachRestoresTheTtyAndEndsAsACallerExpects) {
             startFromDefaults();
             {
                 Terminal t(pty.slave(), pty.slave(), kCaps);
-                rt::term::guard::setAnswersDa1(true);
+                rt::term::guard::setAnswersDa1(true, 1);
                 t.present(sampleFrame(), CursorState{});
                 rt::pending::setPendingTempFile(tempFile.c_str());
                 self.notify('r');
@@ -189,7 +192,7 @@ TEST(WaysOut, TheResetWaitsUntilTheTerminalHasReadIt) {
         Child child([&](Child& self) {
             startFromDefaults();
             Terminal t(pty.slave(), pty.slave(), kCaps);
-            rt::term::guard::setAnswersDa1(c.answeredAtStart);
+            rt::term::guard::setAnswersDa1(c.answeredAtStart, 1);
             t.present(sampleFrame(), CursorState{});
             self.notify('r');
             waitForever(t);
