@@ -324,6 +324,8 @@ void install(int inFd, int outFd, const termios& saved) {
     g_state.tty = saved;
     g_state.previousCount = 0;
     g_state.probeSentMs.store(-1);
+    g_state.answersDa1.store(false);
+    g_state.da1WaitMs.store(kDa1WaitMs);
 
     // Ignored by whoever started us, SIGTSTP stays so: a shell without job
     // control could never continue us.
