@@ -239,14 +239,20 @@ void onPipedSignal(int sig) {
     errno = saved;
 }
 
+// A signal ends us without waiting for start-up answers still to come: a
+// terminal that answers nothing would hold the end up for the whole wait.
+void forgetStartupAnswers() { g_state.probeSentMs.store(-1); }
+
 void onEndSignal(int sig) {
     rt::pending::removePendingTempFile();
+    forgetStartupAnswers();
     restore();
     dieOf(sig);
 }
 
 void onCrashSignal(int sig, siginfo_t* info, void*) {
     rt::pending::removePendingTempFile();
+    forgetStartupAnswers();
     restore();
     const bool sent = !info || info->si_code <= 0 || sig == SIGABRT;
     const struct sigaction* old = previousAction(sig);
@@ -301,6 +307,7 @@ int openOwnOutput(int fd) {
 
 // Installs the action and keeps the one it replaces, to put back later.
 void setAction(int sig, const struct sigaction& sa) {
+    if (g_state.previousCount == static_cast<int>(std::size(g_state.previous))) return;
     Saved& s = g_state.previous[g_state.previousCount++];
     s.signal = sig;
     sigaction(sig, &sa, &s.action);

@@ -35,8 +35,8 @@ void arm();
 bool restore() noexcept;
 
 // The start-up queries, DA1 last, have just been sent, their answers taken
-// for `withinMs`: until setAnswersDa1() says how that went, restore() first
-// reads the answers, so that none reaches the shell.
+// for `withinMs`: until setAnswersDa1() says how that went, an orderly
+// restore() first reads the answers, so that none reaches the shell.
 void expectDa1Answer(int withinMs) noexcept;
 // Whether the terminal answered DA1 at start-up, and how long it took, so
 // that restore() may wait for a DA1 answer to know the terminal has read
