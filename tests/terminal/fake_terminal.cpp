@@ -94,6 +94,8 @@ void FakeTerminal::run() {
             }
             writeAll(master_, replies);
             answerAt = std::chrono::steady_clock::time_point::max();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (answers_.empty()) owing_ = false;
         }
     }
 }
@@ -123,6 +125,7 @@ void FakeTerminal::take(std::string_view bytes) {
 
 void FakeTerminal::answer(const std::string& reply) {
     if (reply.empty()) return;
+    owing_ = true;
     answers_ += "\x1b" + reply;
     if (reply[0] == 'P') answers_ += "\x1b\\";
 }
@@ -142,6 +145,7 @@ void FakeTerminal::sequence(const std::string& seq) {
     } else if (seq == "\x1bP$qm\x1b\\") {
         answer(script_.directColour);
     } else if (seq == "\x1b[c") {
+        ++primaryRequests_;
         answer(script_.primary);
         queriesDone_ = true;
         unknownInQueries_ = vt_.unknown().size();

@@ -41,6 +41,9 @@ public:
     int repeatsAfterQueries() const { return repeats_; }
     // What the screen did not follow, after the queries.
     std::vector<std::string> unknownAfterQueries();
+    // DA1 requests read so far, and whether an answer is still to be sent.
+    int primaryRequests() const { return primaryRequests_; }
+    bool owesAnswers() const { return owing_; }
 
 private:
     void run();
@@ -57,6 +60,8 @@ private:
     bool queriesDone_ = false;
     size_t unknownInQueries_ = 0;
     std::atomic<int> repeats_{0};
+    std::atomic<int> primaryRequests_{0};
+    std::atomic<bool> owing_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> released_{false};
     std::thread thread_;

@@ -82,6 +82,23 @@ void Pty::absorb(const char* bytes, size_t n) {
     da1Scanned_ = std::max(da1Scanned_, output_.size() - std::min(output_.size(), kRequest.size() - 1));
 }
 
+void Pty::fillOutput() {
+    // An open of our own, so that no one else's writes turn non-blocking.
+    const int fd = open(("/proc/self/fd/" + std::to_string(slave_)).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave again");
+    // The kernel moves some of it on to the reading side a moment later,
+    // which makes room again: full once a pause makes none.
+    const std::string block(4096, 'z');
+    for (bool wrote = true; wrote; usleep(50000)) {
+        wrote = false;
+        for (size_t chunk = block.size(); chunk > 0;) {
+            if (write(fd, block.data(), chunk) > 0) wrote = true;
+            else chunk /= 2;
+        }
+    }
+    close(fd);
+}
+
 termios Pty::modes() const {
     termios t{};
     tcgetattr(slave_, &t);
@@ -121,18 +138,22 @@ Child::~Child() {
 
 void Child::notify(char c) { (void)!write(pipe_[1], &c, 1); }
 
-char Child::awaitNote() {
+char Child::awaitNote(int ms) {
     pollfd p{pipe_[0], POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return 0;
+    if (poll(&p, 1, ms) <= 0) return 0;
     char c = 0;
     return read(pipe_[0], &c, 1) == 1 ? c : 0;
 }
 
-int Child::wait(Pty& pty, bool stopped) {
+int Child::wait(Pty& pty, bool stopped) { return wait(&pty, stopped); }
+
+int Child::waitUnread() { return wait(nullptr, false); }
+
+int Child::wait(Pty* pty, bool stopped) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        pty.drain();
+        if (pty) pty->drain();
         const pid_t r = waitpid(pid_, &status, (stopped ? WUNTRACED : 0) | WNOHANG);
         if (r == pid_) {
             if (!WIFSTOPPED(status)) reaped_ = true;

@@ -29,6 +29,9 @@ public:
     // Reads whatever the program wrote so far, without waiting: a program
     // whose output nobody reads blocks once the pty's buffer is full.
     void drain();
+    // Fills the pty's output to the last byte it holds, as a terminal that
+    // stopped reading leaves it (while no one else is writing).
+    void fillOutput();
     termios modes() const;
     // From now on the terminal answers each DA1 request it reads, as one
     // that announces itself as a VT220 with ANSI colour does.
@@ -54,14 +57,19 @@ public:
     ~Child();
     // In the child: sends one byte to the parent.
     void notify(char c);
-    // In the parent: waits for the next byte the child sent; 0 when it ended.
-    char awaitNote();
+    // In the parent: waits for the next byte the child sent; 0 when it ended
+    // or `ms` passed.
+    char awaitNote(int ms = 10000);
     pid_t pid() const { return pid_; }
     // Waits for the child to end (or, with stopped, to stop) and returns
     // the wait status, -1 after ten seconds; drains the pty meanwhile.
     int wait(Pty& pty, bool stopped = false);
+    // The same without reading the pty: for a terminal that stopped reading.
+    int waitUnread();
 
 private:
+    int wait(Pty* pty, bool stopped);
+
     pid_t pid_ = -1;
     int pipe_[2] = {-1, -1};
     bool reaped_ = false;

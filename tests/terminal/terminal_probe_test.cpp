@@ -144,8 +144,8 @@ std::string readAll(int fd) {
 }
 
 // The terminal report in a child of its own session, with `tty` (if any)
-// as its controlling terminal, TERM=xterm and xterm's mark.
-ReportRun runReport(FakeTerminal* fake) {
+// as its controlling terminal, TERM=`term` and xterm's mark.
+ReportRun runReport(FakeTerminal* fake, const std::string& term = "xterm") {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -154,7 +154,7 @@ ReportRun runReport(FakeTerminal* fake) {
         if (fake) ioctl(fake->slave(), TIOCSCTTY, 0);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        setenv("TERM", "xterm", 1);
+        setenv("TERM", term.c_str(), 1);
         setenv("XTERM_VERSION", "XTerm(379)", 1);
         unsetenv("COLORTERM");
         _exit(rt::ReportTerminal());
@@ -203,6 +203,22 @@ TEST(TerminalReport, SaysSoWithoutATerminal) {
     EXPECT_EQ(WEXITSTATUS(r.status), 1);
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("/dev/tty"), std::string::npos) << r.err;
+}
+
+// Nothing the report did not write itself reaches the terminal as it came:
+// not a title set through TERM, nor C1 controls as bytes or as UTF-8.
+TEST(TerminalReport, EscapesWhatItDidNotWriteItself) {
+    TerminalScript xterm{"xterm", Repeat::Any, true, "P>|XTerm\x07\x9b" "2J\xc2\x9b" "2J", "[>41;379;0c", "",
+                         "[?2026;0$y", kXtermSetting, kXtermDa1};
+    FakeTerminal fake(25, 80, xterm, false);
+    const ReportRun r = runReport(&fake, "xterm\x1b]0;pwned\x07\x9b" "2J\xc2\x9b" "2J\x7f\\");
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+    for (char c : r.out) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f)) << "byte " << int{b} << " in\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("TERM: xterm\\e]0;pwned\\x07\\x9b2J\\xc2\\x9b2J\\x7f\\\\\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("answer xtversion: \\eP>|XTerm\\x07\\x9b2J\\xc2\\x9b2J\\e\\\\\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -272,12 +272,14 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     return caps;
 }
 
-std::string printableReply(Query q, std::string_view text) {
-    std::string s = "\\e";
+std::string printableText(std::string_view text) {
+    std::string s;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b == 0x1b) {
             s += "\\e";
+        } else if (b == '\\') {
+            s += "\\\\";
         } else if (b < 0x20 || b >= 0x7f) {
             static constexpr char kHex[] = "0123456789abcdef";
             s += "\\x";
@@ -287,6 +289,11 @@ std::string printableReply(Query q, std::string_view text) {
             s += c;
         }
     }
+    return s;
+}
+
+std::string printableReply(Query q, std::string_view text) {
+    std::string s = "\\e" + printableText(text);
     if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += "\\e\\\\";
     return s;
 }

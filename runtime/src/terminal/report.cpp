@@ -1,6 +1,8 @@
 // `huebench --terminal`: what the terminal answered and what the runtime
 // will use, for bug reports. It talks to the terminal through /dev/tty, so
-// that standard output may go to a file.
+// that standard output may go to a file. Every byte it did not make itself
+// (the environment's, the terminal's) is printed escaped, so that the
+// report cannot drive the terminal it is shown on.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -77,7 +79,7 @@ int ReportTerminal() {
     printAnswer("decrqm-2026", Query::Mode, answers.syncMode);
     printAnswer("direct-colour", Query::Setting, answers.directColour);
     printAnswer("da1", Query::Primary, answers.primary);
-    std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : env.term.c_str());
+    std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : term::printableText(env.term).c_str());
     std::printf("colour: %s\n", modeName(caps.colour));
     std::printf("repeat-ascii: %s\n", yesNo(caps.repeat));
     std::printf("repeat-any: %s\n", yesNo(caps.repeatAny));

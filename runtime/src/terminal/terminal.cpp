@@ -84,6 +84,7 @@ void Terminal::enter() {
         expectAnswers(decoder_, testRow);
         asked_ = true;
         askedAt_ = std::chrono::steady_clock::now();
+        guard::expectDa1Answer(kAnswerWaitMs);
     }
     write(bytes);
     invalidate();
@@ -127,7 +128,9 @@ void Terminal::takeReplies() {
 void Terminal::settleAnswers() {
     if (settled_ || !env_) return;
     settled_ = true;
-    guard::setAnswersDa1(answers_.primary.has_value());
+    const auto roundTrip = std::chrono::steady_clock::now() - askedAt_;
+    guard::setAnswersDa1(answers_.primary.has_value(),
+                         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count()));
     const Capabilities now = presenter_.capabilities();
     const Capabilities decided = decideCapabilities(*env_, answers_);
     if (decided == now) return;
@@ -142,6 +145,7 @@ void Terminal::settleAnswers() {
 void Terminal::leave() { guard::restore(); }
 
 void Terminal::suspend() {
+    if (!guard::mayStop()) return;  // SIGTSTP ignored by whoever started us: Ctrl+Z does nothing
     leave();
     guard::stopProcess();
     enter();
@@ -164,6 +168,8 @@ void Terminal::write(std::string_view bytes) {
         if (n > 0) {
             bytes.remove_prefix(static_cast<size_t>(n));
         } else if (n < 0 && errno == EAGAIN) {
+            // Output stopped may stay so as long as the user likes; a signal
+            // still ends the wait, since its handler never returns here.
             pollfd p{outFd_, POLLOUT, 0};
             poll(&p, 1, -1);
         } else if (n < 0 && errno == EINTR) {

@@ -30,7 +30,9 @@ public:
     // still counts, and repaints the screen when it changes the colours.
     Terminal(int inFd, int outFd, const TerminalEnvironment& env);
     static constexpr int kFirstAnswerWaitMs = 50;
-    static constexpr int kAnswerWaitMs = 1000;
+    // As long as the exit waits at most for its DA1 answer: on a link that
+    // slow the start-up answers still count, and none is left to the shell.
+    static constexpr int kAnswerWaitMs = 2000;
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;

@@ -47,7 +47,11 @@ void expectAnswers(InputDecoder& decoder, int testRow);
 // What the presenter uses: answers first, then the environment.
 Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers);
 
-// A reply as a person can read it: ESC as "\e", the string terminator back on.
+// Outside bytes as a person can read them and no terminal acts on: ESC as
+// "\e", a backslash doubled, every other byte but printable ASCII as "\xNN"
+// (C0, DEL, C1 and so every UTF-8 sequence, C1's among them).
+std::string printableText(std::string_view text);
+// A reply so, the ESC it began with and its string terminator back on.
 std::string printableReply(Query q, std::string_view text);
 
 }  // namespace rt::term
