@@ -304,6 +304,10 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     caps.repeat = repeated(answers.repeatAscii);
     caps.utf8 = decodesUtf8(answers).value_or(env.localeUtf8);
+    // tmux decodes UTF-8 whatever its client does and shows "_" for what
+    // that client cannot; the locale it passed on is the client's.
+    if (versionText(answers).starts_with("tmux ") || (!answers.version && term.starts_with("tmux")))
+        caps.utf8 = caps.utf8 && env.localeUtf8;
     caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
     caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
 
