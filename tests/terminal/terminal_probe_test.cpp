@@ -190,6 +190,7 @@ TEST(TerminalReport, PrintsTheAnswersAndWhatThePresenterUses) {
               "repeat-any: yes\n"
               "sync-output: no\n"
               "bce: yes\n"
+              "charset: utf-8\n"
               "size: 80x25\n"
               "text-mode: 80x25\n");
     // The terminal is left as it was: main screen, modes off.
