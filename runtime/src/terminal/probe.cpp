@@ -216,7 +216,8 @@ TerminalEnvironment environmentNow() {
 }
 
 bool TerminalAnswers::any() const {
-    return repeatAscii || repeatShade || utf8Width || repeatLineDrawing || version || secondary || colours || syncMode || directColour || primary;
+    return repeatAscii || repeatShade || utf8Width || repeatLineDrawing || version || secondary || colours ||
+           syncMode || directColour || primary;
 }
 
 void TerminalAnswers::add(const TerminalReply& r) {

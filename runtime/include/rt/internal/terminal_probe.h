@@ -32,8 +32,11 @@ TerminalEnvironment environmentNow();
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
-    std::optional<std::string> repeatAscii, repeatShade;  // the positions after each repeat test
-    std::optional<std::string> utf8Width, repeatLineDrawing;  // after a two-byte character; after a repeat of a DEC one
+    // The positions after a repeat of an ASCII character, of a two-byte one
+    // (the shade test: it stands for ░, which it must not print, see probe.cpp), ...
+    std::optional<std::string> repeatAscii, repeatShade;
+    // ... after the two-byte character alone, and after a repeat of a DEC one.
+    std::optional<std::string> utf8Width, repeatLineDrawing;
     std::optional<std::string> version, secondary, colours, syncMode, directColour, primary;
 
     bool any() const;
