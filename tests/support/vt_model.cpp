@@ -105,7 +105,16 @@ void VtModel::feed(std::string_view bytes) {
             } else if (b < 0x20 || b == 0x7F) {
                 control(b);
             } else if (b < 0x80) {
-                print(lineDrawing_[shifted_ ? 1 : 0] ? decLineDrawing(b) : b);
+                const bool dec = lineDrawing_[shifted_ ? 1 : 0];
+                print(dec ? decLineDrawing(b) : b);
+                lastLineDrawing_ = dec;
+            } else if (!profile_.decodesUtf8) {
+                if (b >= 0xA0) {
+                    print(b);  // Latin-1
+                } else {
+                    unknown_.push_back("C1 control " + std::to_string(b));  // xterm acts on some (0x96 guards)
+                    last_ = 0;
+                }
             } else if ((b & 0xE0) == 0xC0) {
                 utf8Need_ = 1;
                 utf8_ = b & 0x1F;
@@ -200,8 +209,22 @@ void VtModel::print(char32_t ch) {
     c.fore = fore_;
     c.back = back_;
     last_ = ch;
+    lastLineDrawing_ = false;
     if (col_ == columns_ - 1) wrapPending_ = true;
     else ++col_;
+}
+
+// Into the alternate screen: the cursor saved, a blank screen; and back.
+void VtModel::switchScreen(bool alternate) {
+    if (alternate) {
+        mainCells_ = cells_;
+        mainCursor_ = {row_, col_};
+        std::fill(cells_.begin(), cells_.end(), VtCell{});
+    } else {
+        cells_ = mainCells_;
+        std::tie(row_, col_) = mainCursor_;
+    }
+    wrapPending_ = false;
 }
 
 void VtModel::lineFeed() {
@@ -309,7 +332,10 @@ void VtModel::csi(std::string_view params, char final) {
             unknown_.push_back(whole);
             return;
         }
-        for (int m : p) modes_[m] = final == 'h';
+        for (int m : p) {
+            if (m == 1049 && profile_.alternateScreen && privateMode(1049) != (final == 'h')) switchScreen(final == 'h');
+            modes_[m] = final == 'h';
+        }
         last_ = 0;
         return;
     }
@@ -385,13 +411,16 @@ void VtModel::csi(std::string_view params, char final) {
             unknown_.push_back("repeat of nothing");
             break;
         }
-        if (!(last_ < 0x80 ? profile_.repeatAscii : profile_.repeatAny)) {
+        if (!(lastLineDrawing_ ? profile_.repeatLineDrawing : last_ < 0x80 ? profile_.repeatAscii : profile_.repeatAny)) {
             // tmux, for one, repeats nothing after a character beyond ASCII.
             ++repeatsIgnored_;
             break;
         }
         ++repeats_;
-        for (int i = arg(0, 1); i > 0; --i) print(last_);
+        for (int i = arg(0, 1), dec = lastLineDrawing_; i > 0; --i) {
+            print(last_);
+            lastLineDrawing_ = dec;
+        }
         break;
     default: unknown_.push_back(whole); break;
     }
@@ -522,6 +551,18 @@ void VtModel::dcs(std::string_view body) {
 namespace {
 // Code page 0 shows as a space too.
 char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
+
+// What the cell shows where only seven-bit bytes are sent: a full block as a
+// blank in its colour.
+void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& shown) {
+    if (ch == rt::cp437::kFullBlock) {
+        back = fore;
+        shown = U' ';
+        return;
+    }
+    const rt::term::SevenBitGlyph& g = rt::term::sevenBitGlyph(ch);
+    shown = g.lineDrawing ? decLineDrawing(static_cast<uint8_t>(g.byte)) : static_cast<char32_t>(g.byte);
+}
 }  // namespace
 
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode, int originRow,
@@ -532,9 +573,11 @@ std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, Col
         for (int c = 0; c < frame.width(); ++c) {
             const rt::Cell want = frame.at(r, c);
             const VtCell& got = vt.cell(originRow + r, originCol + c);
-            const VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
-            const VtColour back = expectedColour(rt::attrBack(want.attr), mode);
-            if (looksLike(got, shownAs(want.ch), fore, back)) continue;
+            VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
+            VtColour back = expectedColour(rt::attrBack(want.attr), mode);
+            char32_t shown = shownAs(want.ch);
+            if (!vt.decodesUtf8()) shownInSevenBits(want.ch, fore, back, shown);
+            if (looksLike(got, shown, fore, back)) continue;
             if (++count > 20) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf, "(%d,%d): want U+%04X %s on %s, got U+%04X %s on %s\n", r, c,

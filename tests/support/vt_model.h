@@ -46,21 +46,35 @@ struct VtProfile {
     int syncReport;              // DECRPM value for mode 2026; -1: no DECRQM answers at all
     bool reportsSgr;             // DECRQSS for SGR
     const char* colors;          // the XTGETTCAP answer for "colors"
+    bool alternateScreen = true;     // CSI ? 1049 h/l: a screen of its own, the main one kept
+    bool decodesUtf8 = true;         // else each byte is a character (Latin-1), C1 controls ignored
+    bool repeatLineDrawing = false;  // CSI n b after a character of the DEC set
 };
 
 namespace profiles {
 // As measured: xterm 379, tmux 3.3a, GNU screen 4.9.
 inline constexpr VtProfile kXterm{"xterm", true, true, true, false, true,
                                   "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "XTerm(379)", 0, true,
-                                  nullptr};
+                                  nullptr, true, true, true};
 inline constexpr VtProfile kTmux{"tmux", true, false, true, false, true, "\x1b[?1;2c", "\x1b[>84;0;0c", "tmux 3.3a",
-                                 -1, false, nullptr};
+                                 -1, false, nullptr, true, true, true};
 inline constexpr VtProfile kUrxvt{"urxvt", false, false, true, false, true, "\x1b[?1;2c", "\x1b[>85;95;0c", nullptr,
                                   -1, false, nullptr};
+// GNU screen as it comes: no `altscreen`.
 inline constexpr VtProfile kScreen{"GNU screen", false, false, false, false, true, "\x1b[?1;2c", "\x1b[>83;40900;0c",
-                                   nullptr, -1, false, nullptr};
+                                   nullptr, -1, false, nullptr, false};
 inline constexpr VtProfile kLinuxConsole{"Linux console", false, false, true, true, true, "\x1b[?6c", nullptr,
-                                         nullptr, -1, false, nullptr};
+                                         nullptr, -1, false, nullptr, false};
+// xterm where the locale is not UTF-8 (LANG unset): 8-bit characters.
+constexpr VtProfile latin1(VtProfile p) {
+    p.decodesUtf8 = false;
+    return p;
+}
+inline constexpr VtProfile kXtermLatin1 = [] {
+    VtProfile p = latin1(kXterm);
+    p.name = "xterm, Latin-1";
+    return p;
+}();
 // The same terminal, answering nothing.
 constexpr VtProfile silent(VtProfile p) {
     p.answersPosition = false;
@@ -110,6 +124,8 @@ public:
     // Repeat (CSI n b) after any character, as xterm does; by default only
     // after ASCII, as tmux does.
     void repeatAnyCharacter(bool on) { profile_.repeatAny = on; }
+    void decodeUtf8(bool on) { profile_.decodesUtf8 = on; }
+    bool decodesUtf8() const { return profile_.decodesUtf8; }
 
 private:
     void print(char32_t ch);
@@ -119,6 +135,7 @@ private:
     void dcs(std::string_view body);
     void sgr(const std::vector<std::vector<int>>& p);
     void lineFeed();
+    void switchScreen(bool alternate);
     void erase(int fromRow, int fromCol, int toRow, int toCol);  // inclusive start, exclusive end (linear)
     VtCell& at(int row, int col) { return cells_[static_cast<size_t>(row) * columns_ + col]; }
 
@@ -138,6 +155,9 @@ private:
     bool shifted_ = false;
     VtColour fore_, back_;
     char32_t last_ = 0;
+    bool lastLineDrawing_ = false;  // last_ came through the DEC set
+    std::vector<VtCell> mainCells_;  // while the alternate screen shows
+    std::pair<int, int> mainCursor_;
     std::map<int, bool> modes_;
     int repeats_ = 0;
     int repeatsIgnored_ = 0;
@@ -148,8 +168,9 @@ private:
 };
 
 // Every difference between the model's cells and the frame (characters
-// through the code page, colours through `mode`), one line each; empty
-// when the model shows the frame exactly, its top-left cell at the origin.
+// through the code page, or as sent where the terminal does not decode
+// UTF-8; colours through `mode`), one line each; empty when the model shows
+// the frame exactly, its top-left cell at the origin.
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, rt::term::ColourMode mode,
                              int originRow = 0, int originCol = 0);
 

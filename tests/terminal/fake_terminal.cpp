@@ -38,6 +38,7 @@ FakeTerminal::FakeTerminal(int rows, int columns, const TerminalScript& script, 
     ws.ws_col = static_cast<unsigned short>(columns);
     ioctl(master_, TIOCSWINSZ, &ws);
     vt_.repeatAnyCharacter(script.repeat == TerminalScript::Repeat::Any);
+    vt_.decodeUtf8(script.utf8);
     if (startNow) start();
 }
 

@@ -47,7 +47,8 @@ std::string describeCaps(const Capabilities& caps) {
     const char* names[] = {"16 colours", "256 colours", "24-bit colour"};
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
            (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync") +
-           (caps.eraseInBackground ? ", bce" : "") + (caps.brightBackgroundAsBlock ? ", blocks" : "");
+           (caps.eraseInBackground ? ", bce" : "") + (caps.brightBackgroundAsBlock ? ", blocks" : "") +
+           (caps.utf8 ? "" : ", 7-bit") + (caps.repeatLineDrawing ? ", repeat DEC" : "");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
@@ -71,7 +72,19 @@ const Terminal kTerminals[] = {
     {{ColourMode::Palette256, false, false, false, false}, profiles::kScreen},
     {{ColourMode::Ansi16, false, true, false, true, true}, profiles::kLinuxConsole},
     {{ColourMode::Ansi16, false, true}, profiles::kXterm},  // nothing known: today's defaults
+    // Where the locale is not UTF-8: only seven-bit bytes.
+    {{ColourMode::TrueColour, true, false, false, true, false, false, true}, profiles::kXtermLatin1},
+    {{ColourMode::Ansi16, false, true, false, false, false, false}, testing_support::profiles::latin1(profiles::kScreen)},
 };
+
+// Where the terminal does not decode UTF-8, nothing above 0x7F is sent.
+std::string eightBitBytes(const Capabilities& caps, std::string_view bytes) {
+    if (caps.utf8) return {};
+    std::string found;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) found += c;
+    return found;
+}
 
 bool isBlank(uint8_t ch) { return cp437::toUtf8(ch) == " "; }
 
@@ -82,7 +95,9 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     const TextScreen frame = desktopFrame();
     VtModel vt(30, 100, GetParam().profile);
     vt.scribble();
-    vt.feed(p.encode(nullptr, frame, kNoCursor));
+    const std::string bytes = p.encode(nullptr, frame, kNoCursor);
+    EXPECT_EQ(eightBitBytes(GetParam().caps, bytes), "");
+    vt.feed(bytes);
     EXPECT_EQ(compareWithFrame(vt, frame, GetParam().caps.colour), "");
     for (int r = 0; r < vt.rows(); ++r)
         for (int c = 0; c < vt.columns(); ++c)
@@ -119,7 +134,9 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
         }
         CursorState cursor;
         if (rng() % 3 == 0) cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80)};
-        vt.feed(p.encode(&shown, next, cursor));
+        const std::string bytes = p.encode(&shown, next, cursor);
+        ASSERT_EQ(eightBitBytes(t.caps, bytes), "") << "step " << step;
+        vt.feed(bytes);
         ASSERT_EQ(compareWithFrame(vt, next, t.caps.colour), "") << "step " << step;
         ASSERT_EQ(vt.cursorVisible(), cursor.visible) << "step " << step;
         if (cursor.visible) {
@@ -210,6 +227,11 @@ TEST(Presenter, RepaintsWholeWhenTheColourModeChanges) {
     better.repeatAny = true;  // drawn the same: no cells to send
     p.setCapabilities(better);
     EXPECT_EQ(p.encode(&frame, frame, kNoCursor), "\x1b[?25l");
+    better.utf8 = false;  // other characters: all of it again
+    p.setCapabilities(better);
+    vt.decodeUtf8(false);
+    vt.feed(p.encode(&frame, frame, kNoCursor));
+    EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::TrueColour), "");
 }
 
 TEST(Presenter, WritesNothingWhenNothingChanged) {
@@ -301,6 +323,62 @@ TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, s, kNoCursor));
     EXPECT_EQ(vt.rowText(0).substr(0, 39), "☺☻♥↑▼⌂░▒▓─╔█■");
+}
+
+// Without UTF-8 the frame's lines, shades and symbols come through the DEC
+// set where it has them and otherwise as ASCII that reads like them; a full
+// block is a blank in its colour.
+TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
+    using namespace cp437;
+    const uint8_t shown[] = {kHorizontal, kVertical, kTopLeft, kTopRight, kBottomLeft, kBottomRight, kTeeRight,
+                             kTeeLeft, kTeeDown, kTeeUp, kDoubleHorizontal, kDoubleVertical, kDoubleTopLeft,
+                             kDoubleTopRight, kDoubleBottomLeft, kDoubleBottomRight, kLightShade, kMediumShade,
+                             kDarkShade, kFullBlock, kTriangleUp, kTriangleDown, kTriangleRight, kTriangleLeft,
+                             kArrowDown, kTripleBar, kFace, kSmallSquare, 'a', 'q', 'K', 0xF8, 0x82};
+    TextScreen s(80, 25);
+    for (size_t i = 0; i < std::size(shown); ++i) s.put(0, static_cast<int>(i), shown[i], makeAttr(14, 1));
+    // Every character of the code page, on the rows below.
+    for (int b = 0; b < 256; ++b) s.put(2 + b / 80, b % 80, static_cast<uint8_t>(b), makeAttr(7, 0));
+    Capabilities caps;
+    caps.utf8 = false;
+    Presenter p(caps);
+    VtModel vt(25, 80, profiles::kXtermLatin1);
+    const std::string bytes = p.encode(nullptr, s, kNoCursor);
+    EXPECT_EQ(eightBitBytes(caps, bytes), "");
+    vt.feed(bytes);
+    const std::string want = "─│┌┐└┘├┤┬┴─│┌┐└┘▒▒# ^v><v=@◆aqK°e";
+    EXPECT_EQ(vt.rowText(0).substr(0, want.size()), want);
+    EXPECT_EQ(vt.cell(0, 19).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the block";
+    EXPECT_EQ(compareWithFrame(vt, s, ColourMode::Ansi16), "");
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    EXPECT_EQ(bytes.rfind("\x1b(B"), bytes.rfind("\x1b(")) << "the frame ends in ASCII";
+}
+
+// A desktop of shade blocks: one DEC character and a repeat where the
+// terminal repeats those, else each cell.
+TEST(Presenter, RepeatsALineDrawingCharacterOnlyWhereProven) {
+    TextScreen before(80, 25);
+    TextScreen after = before;
+    after.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));
+    for (bool proven : {false, true}) {
+        SCOPED_TRACE(proven ? "proven" : "not proven");
+        Capabilities caps{ColourMode::Palette256, true, true};
+        caps.utf8 = false;
+        caps.repeatLineDrawing = proven;
+        Presenter p(caps);
+        VtModel vt(25, 80, profiles::kXtermLatin1);
+        vt.feed(p.encode(nullptr, before, kNoCursor));
+        const int spaceRepeats = vt.repeatsUsed();
+        const std::string bytes = p.encode(&before, after, kNoCursor);
+        vt.feed(bytes);
+        EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Palette256), "");
+        EXPECT_EQ(vt.repeatsUsed() > spaceRepeats, proven);
+        if (proven) {
+            EXPECT_LT(bytes.size(), 25u * 80 / 5);
+        } else {
+            EXPECT_GT(bytes.size(), 25u * 80);
+        }
+    }
 }
 
 TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {

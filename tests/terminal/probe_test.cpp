@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "rt/internal/terminal_probe.h"
 
 namespace {
@@ -140,6 +143,89 @@ TEST(Probe, ReadsTheDirectColourReplyInEveryForm) {
     const TerminalAnswers kittyForm = answers({{Q::Setting, "P1$r38:2:1:2:3m"}});
     EXPECT_EQ(rt::term::decideCapabilities(env("xterm", 8, true), kittyForm).colour, ColourMode::TrueColour)
         << "a 16-colour TERM does not hold a proven terminal back";
+}
+
+}  // namespace
+
+namespace {
+
+// The position after a two-byte character says whether the terminal decodes
+// UTF-8; where it does not answer, the locale does. A repeat of a DEC
+// character counts only where it was seen.
+TEST(Probe, DecodesUtf8WhereOneColumnAdvancesElseTheLocaleDecides) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> positions;  // ASCII, shade, UTF-8, line-drawing tests
+        const char* version;
+        const char* term;
+        bool localeUtf8;
+        bool utf8, repeatAny, repeatLineDrawing;
+    };
+    const Row rows[] = {
+        {"xterm, UTF-8", {"[25;5R", "[25;5R", "[25;2R", "[25;5R"}, "P>|XTerm(379)", "xterm", true, true, true, true},
+        {"xterm, UTF-8, the locale C", {"[25;5R", "[25;5R", "[25;2R", "[25;5R"}, "P>|XTerm(379)", "xterm", false, true,
+         true, true},
+        // Ã¤ and three more ¤: the shade test says nothing of UTF-8 repeats.
+        {"xterm, Latin-1", {"[25;5R", "[25;6R", "[25;3R", "[25;5R"}, "P>|XTerm(379)", "xterm", true, false, false, true},
+        {"no repeats, Latin-1", {"[25;2R", "[25;3R", "[25;3R", "[25;2R"}, nullptr, "screen", true, false, false, false},
+        {"a repeat of ASCII only", {"[25;5R", "[25;2R", "[25;2R", "[25;2R"}, nullptr, "xterm", true, true, false, false},
+        {"silent, the locale UTF-8", {}, nullptr, "xterm", true, true, false, false},
+        {"silent, the locale C", {}, nullptr, "xterm", false, false, false, false},
+        {"an odd column: the locale", {"[25;5R", "[25;5R", "[25;4R", "[25;5R"}, nullptr, "xterm", false, false, false, true},
+        // tmux decodes UTF-8 for a client that may not: its locale says.
+        {"tmux, client not UTF-8", {"[25;5R", "[25;2R", "[25;2R", "[25;5R"}, "P>|tmux 3.3a", "tmux-256color", false,
+         false, false, true},
+        {"tmux, client UTF-8", {"[25;5R", "[25;2R", "[25;2R", "[25;5R"}, "P>|tmux 3.3a", "tmux-256color", true, true,
+         false, true},
+    };
+    for (const Row& r : rows) {
+        TerminalAnswers a;
+        for (const std::string& p : r.positions) a.add({Q::Position, p});
+        if (r.version) a.add({Q::Version, r.version});
+        a.add({Q::Primary, "[?1;2c"});
+        TerminalEnvironment e = env(r.term, 8, true);
+        e.localeUtf8 = r.localeUtf8;
+        const Capabilities got = rt::term::decideCapabilities(e, a);
+        EXPECT_EQ(got.utf8, r.utf8) << r.name;
+        EXPECT_EQ(got.repeatAny, r.repeatAny) << r.name;
+        EXPECT_EQ(got.repeatLineDrawing, r.repeatLineDrawing) << r.name;
+    }
+}
+
+// No query reaches a terminal that reads bytes as Latin-1 as a C1 control.
+TEST(Probe, QueriesHoldNoC1ControlInLatin1) {
+    for (unsigned char c : rt::term::probeQueries(25)) EXPECT_FALSE(c >= 0x80 && c < 0xA0) << static_cast<int>(c);
+}
+
+// The locale as LC_ALL, LC_CTYPE and LANG name it, also one not installed.
+TEST(Probe, ReadsWhetherTheLocaleIsUtf8) {
+    struct Row {
+        const char *lcAll, *lcCtype, *lang;
+        bool utf8;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, false},          {nullptr, nullptr, "C", false},
+        {nullptr, nullptr, "C.UTF-8", true},         {"C", nullptr, "C.UTF-8", false},
+        {nullptr, "C.UTF-8", "C", true},             {nullptr, nullptr, "xx_YY.UTF-8", true},
+        {nullptr, nullptr, "xx_YY.utf8", true},      {nullptr, nullptr, "xx_YY.ISO-8859-1", false},
+    };
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i)
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    for (const Row& r : rows) {
+        const char* values[] = {r.lcAll, r.lcCtype, r.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) setenv(names[i], values[i], 1);
+            else unsetenv(names[i]);
+        }
+        EXPECT_EQ(rt::term::environmentNow().localeUtf8, r.utf8)
+            << (r.lcAll ? r.lcAll : "-") << " " << (r.lcCtype ? r.lcCtype : "-") << " " << (r.lang ? r.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+        else unsetenv(names[i]);
+    }
 }
 
 }  // namespace

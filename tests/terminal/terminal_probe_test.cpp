@@ -62,6 +62,18 @@ const Case kCases[] = {
      environment("rxvt-unicode-256color", 256, true, {}), ColourMode::Palette256, false, false},
     {{"nothing at all", Repeat::Any, false, "", "", "", "", "", ""}, environment("xterm-256color", 256, true, {"XTERM_VERSION"}),
      ColourMode::Palette256, false, false},
+    // xterm where the locale is not UTF-8: its answer wins over a locale that says UTF-8.
+    {{"xterm, Latin-1", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y", kXtermSetting, kXtermDa1, 0,
+      false},
+     environment("xterm", 8, true, {"XTERM_VERSION"}), ColourMode::TrueColour, true, false},
+    // Nothing answers: the locale decides.
+    {{"nothing at all, Latin-1", Repeat::Any, false, "", "", "", "", "", "", 0, false},
+     [] {
+         TerminalEnvironment e = environment("xterm", 8, true, {});
+         e.localeUtf8 = false;
+         return e;
+     }(),
+     ColourMode::Ansi16, false, false},
 };
 
 // Every terminal shows the frame right, and only the repeats it proved
@@ -74,6 +86,7 @@ TEST(TerminalProbe, DrawsRightInEveryTerminalAndRepeatsOnlyWhereProven) {
         EXPECT_EQ(static_cast<int>(t.capabilities().colour), static_cast<int>(c.colour));
         EXPECT_EQ(t.capabilities().repeat, c.repeat);
         EXPECT_EQ(t.capabilities().repeatAny, c.repeatAny);
+        EXPECT_EQ(t.capabilities().utf8, c.script.utf8);
         const TextScreen frame = desktopFrame();
         t.present(frame, CursorState{});
         std::string diff;
@@ -190,6 +203,7 @@ TEST(TerminalReport, PrintsTheAnswersAndWhatThePresenterUses) {
               "repeat-any: yes\n"
               "sync-output: no\n"
               "bce: yes\n"
+              "charset: utf-8\n"
               "size: 80x25\n"
               "text-mode: 80x25\n");
     // The terminal is left as it was: main screen, modes off.

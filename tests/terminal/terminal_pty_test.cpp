@@ -133,3 +133,34 @@ TEST(Terminal, SuspendRestoresTheTtyAndResumeRepaints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the terminal has no alternate screen (GNU screen as it comes) nothing
+// of the frames is left and the shell starts on a clean line at column 1;
+// where it has one, the main screen comes back as it was.
+TEST(Terminal, LeavesNoFrameBehindWithOrWithoutAnAlternateScreen) {
+    for (const auto& profile : {testing_support::profiles::kXterm, testing_support::profiles::kScreen}) {
+        SCOPED_TRACE(profile.name);
+        Pty pty(25, 80);
+        VtModel vt(25, 80, profile);
+        vt.feed("$ huebench\r\n");
+        {
+            Terminal t(pty.slave(), pty.slave(), kCaps);
+            t.present(sampleFrame(), CursorState{true, 3, 12});
+        }
+        vt.feed(pty.readUntilContains(kLeftAltScreen));
+        if (profile.alternateScreen) {
+            EXPECT_EQ(vt.rowText(0).substr(0, 11), "$ huebench ");
+            EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(1, 0));
+        } else {
+            for (int r = 0; r < vt.rows(); ++r)
+                for (int c = 0; c < vt.columns(); ++c) ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+            EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(0, 0));
+        }
+        EXPECT_TRUE(vt.cursorVisible());
+        EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    }
+}
+
+}  // namespace

@@ -17,6 +17,8 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+constexpr std::string_view kAsciiSet = "\x1b(B";
+constexpr std::string_view kLineDrawingSet = "\x1b(0";
 
 void appendNumber(std::string& s, int n) {
     char buf[12];
@@ -75,13 +77,18 @@ static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are
 
 Presenter::Look Presenter::lookOf(Cell cell) const {
     const auto fore = static_cast<int8_t>(attrFore(cell.attr)), back = static_cast<int8_t>(attrBack(cell.attr));
+    // Without UTF-8 a full block is a blank in its colour, which looks the same.
+    if (!caps_.utf8 && cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore >= 8))
+        return {' ', -1, fore};
     if (!kBlank[cell.ch]) return {cell.ch, fore, back};
     if (caps_.brightBackgroundAsBlock && back >= 8) return {cp437::kFullBlock, back, -1};
     return {' ', -1, back};
 }
 
 void Presenter::setCapabilities(const Capabilities& caps) {
-    if (caps.colour != caps_.colour || caps.brightBackgroundAsBlock != caps_.brightBackgroundAsBlock) repaint_ = true;
+    if (caps.colour != caps_.colour || caps.brightBackgroundAsBlock != caps_.brightBackgroundAsBlock ||
+        caps.utf8 != caps_.utf8)
+        repaint_ = true;
     caps_ = caps;
     forget();
 }
@@ -106,9 +113,16 @@ void Presenter::setPen(std::string& out, const Look& look) {
     if (back) back_ = look.back;
 }
 
+void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
+    if (glyph.lineDrawing == lineDrawing_ || sameInBothSets(glyph.byte)) return;
+    out += glyph.lineDrawing ? kLineDrawingSet : kAsciiSet;
+    lineDrawing_ = glyph.lineDrawing;
+}
+
 size_t Presenter::printCost(const Look* looks, int from, int to) const {
     size_t cost = 0;
     int fore = fore_, back = back_;
+    bool lineDrawing = lineDrawing_;
     for (int c = from; c < to; ++c) {
         const Look& l = looks[c];
         const bool f = l.fore >= 0 && l.fore != fore, b = l.back >= 0 && l.back != back;
@@ -119,7 +133,16 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
             if (f) fore = l.fore;
             if (b) back = l.back;
         }
-        cost += cp437::toUtf8(l.glyph).size();
+        if (caps_.utf8) {
+            cost += cp437::toUtf8(l.glyph).size();
+            continue;
+        }
+        const SevenBitGlyph& g = sevenBitGlyph(l.glyph);
+        if (g.lineDrawing != lineDrawing && !sameInBothSets(g.byte)) {
+            cost += kAsciiSet.size();
+            lineDrawing = g.lineDrawing;
+        }
+        ++cost;
     }
     return cost;
 }
@@ -181,10 +204,20 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
                 continue;
             }
         }
-        const std::string_view glyph = cp437::toUtf8(look.glyph);
+        std::string_view glyph;
+        bool repeatable;
+        if (caps_.utf8) {
+            glyph = cp437::toUtf8(look.glyph);
+            repeatable = glyph.size() == 1 || caps_.repeatAny;
+        } else {
+            const SevenBitGlyph& g = sevenBitGlyph(look.glyph);
+            selectSetFor(out, g);
+            glyph = std::string_view(&g.byte, 1);
+            repeatable = !lineDrawing_ || caps_.repeatLineDrawing;
+        }
         out += glyph;
         int rest = run - 1;
-        if (rest > 0 && caps_.repeat && (glyph.size() == 1 || caps_.repeatAny)) {
+        if (rest > 0 && caps_.repeat && repeatable) {
             std::string repeat;
             appendCsi(repeat, rest, 'b');
             if (repeat.size() < glyph.size() * rest) {
@@ -208,7 +241,9 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
     if (full) {
         body.reserve(static_cast<size_t>(width_) * height * 2 + 64);
         body += kResetAndClear;
+        if (!caps_.utf8) body += kAsciiSet;  // whatever set was left in before
         fore_ = back_ = -1;
+        lineDrawing_ = false;
     }
 
     // One erase can draw a blank end of a row (or of the screen) only
@@ -260,6 +295,11 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
             c = stop;
         }
         if (end == SpanEnd::ScreenErased) break;
+    }
+    // Anything written between frames is ASCII.
+    if (lineDrawing_) {
+        body += kAsciiSet;
+        lineDrawing_ = false;
     }
 
     const bool wantCursor = cursor.visible && next.contains(cursor.row, cursor.col);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 
 #include "rt/internal/terminal_probe.h"
 #include "terminfo.h"
@@ -43,6 +45,13 @@ ColourMode atLeast(ColourMode a, ColourMode b) { return a < b ? b : a; }
 constexpr int kTestRed = 1, kTestGreen = 2, kTestBlue = 3;
 constexpr int kRepeatCount = 3;
 constexpr std::string_view kColorsHex = "636f6c6f7273";  // "colors"
+// The character beyond ASCII that the tests print: ä, which no terminal
+// shows wide and which reads as two plain characters (Ã¤) where each byte
+// is one. A three-byte one such as ░ would reach such a terminal as a
+// letter and two C1 controls, and xterm takes 0x96 as "start of guarded
+// area": nothing printed after it could be erased.
+constexpr std::string_view kTwoByteCharacter = "\xc3\xa4";
+constexpr int kPositionTests = 4;
 
 // Terminals that name themselves in XTVERSION and what they show.
 struct KnownTerminal {
@@ -96,13 +105,44 @@ int secondaryType(const TerminalAnswers& a) {
     return toInt(split(body, ";").front());
 }
 
-// Whether the repeat test moved the cursor on by the repeated characters.
-bool repeated(const std::optional<std::string>& position) {
-    if (!position || position->size() < 2) return false;
+// The column a position reply names, -1 where it is none.
+int column(const std::optional<std::string>& position) {
+    if (!position || position->size() < 2) return -1;
     std::string_view body(*position);
     body = body.substr(1, body.size() - 2);  // between '[' and 'R'
     const auto parts = split(body, ";");
-    return parts.size() == 2 && toInt(parts[1]) >= 2 + kRepeatCount;
+    return parts.size() == 2 ? toInt(parts[1]) : -1;
+}
+
+// Whether the repeat test moved the cursor on by the repeated characters.
+bool repeated(const std::optional<std::string>& position) { return column(position) >= 2 + kRepeatCount; }
+
+// One column for the two-byte character: UTF-8; two: each byte a character.
+std::optional<bool> decodesUtf8(const TerminalAnswers& a) {
+    switch (column(a.utf8Width)) {
+    case 2: return true;
+    case 3: return false;
+    default: return std::nullopt;
+    }
+}
+
+// The locale's character set, read without changing the process's own.
+bool localeIsUtf8() {
+    locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (!l) {
+        // A locale named but not installed (as over ssh): its name says.
+        const char* name = nullptr;
+        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if ((name = std::getenv(var)) && *name) break;
+        std::string lower;
+        for (const char* c = name ? name : ""; *c; ++c)
+            if (*c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        return lower.find("utf8") != std::string::npos;
+    }
+    const std::string_view codeset = nl_langinfo_l(CODESET, l);
+    const bool utf8 = codeset == "UTF-8";
+    freelocale(l);
+    return utf8;
 }
 
 // The colours XTGETTCAP reports, -1 when it does not.
@@ -171,16 +211,24 @@ TerminalEnvironment environmentNow() {
     for (const Mark& m : kMarks)
         if (std::getenv(std::string(m.name).c_str())) env.marks.emplace_back(m.name);
     readTerminfo(env);
+    env.localeUtf8 = localeIsUtf8();
     return env;
 }
 
 bool TerminalAnswers::any() const {
-    return repeatAscii || repeatShade || version || secondary || colours || syncMode || directColour || primary;
+    return repeatAscii || repeatShade || utf8Width || repeatLineDrawing || version || secondary || colours ||
+           syncMode || directColour || primary;
 }
 
 void TerminalAnswers::add(const TerminalReply& r) {
     switch (r.query) {
-    case Query::Position: (repeatAscii ? repeatShade : repeatAscii) = r.text; break;
+    case Query::Position:
+        for (auto* p : {&repeatAscii, &repeatShade, &utf8Width, &repeatLineDrawing})
+            if (!*p) {
+                *p = r.text;
+                break;
+            }
+        break;
     case Query::Version: version = r.text; break;
     case Query::Secondary: secondary = r.text; break;
     case Query::Capability: colours = r.text; break;
@@ -195,7 +243,9 @@ std::string probeQueries(int testRow) {
     if (testRow > 1) {
         const std::string home = "\x1b[" + std::to_string(testRow) + ";1H";
         const std::string repeat = "\x1b[" + std::to_string(kRepeatCount) + "b\x1b[6n";
-        q += home + " " + repeat + home + "\u2591" + repeat;
+        q += home + " " + repeat + home + std::string(kTwoByteCharacter) + repeat;
+        q += home + std::string(kTwoByteCharacter) + "\x1b[6n";
+        q += home + "\x1b(0a" + repeat + "\x1b(B";
     }
     q += "\x1b[>0q\x1b[>c";
     q += "\x1bP+q" + std::string(kColorsHex) + "\x1b\\";
@@ -209,7 +259,7 @@ std::string probeQueries(int testRow) {
 void expectAnswers(InputDecoder& decoder, int testRow) {
     if (testRow > 1) {
         decoder.setPositionRow(testRow);
-        decoder.expect(Query::Position, 2);
+        decoder.expect(Query::Position, kPositionTests);
     }
     for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Mode, Query::Setting, Query::Primary})
         decoder.expect(q);
@@ -254,7 +304,13 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     caps.colour = colour;
 
     caps.repeat = repeated(answers.repeatAscii);
-    caps.repeatAny = caps.repeat && repeated(answers.repeatShade);
+    caps.utf8 = decodesUtf8(answers).value_or(env.localeUtf8);
+    // tmux decodes UTF-8 whatever its client does and shows "_" for what
+    // that client cannot; the locale it passed on is the client's.
+    if (versionText(answers).starts_with("tmux ") || (!answers.version && term.starts_with("tmux")))
+        caps.utf8 = caps.utf8 && env.localeUtf8;
+    caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
+    caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
 
     if (answers.syncMode) {
         // "[?2026;1$y": 1 set, 2 reset, 3 always set; 0 unknown, 4 always reset.

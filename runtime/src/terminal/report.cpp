@@ -85,6 +85,7 @@ int ReportTerminal() {
     std::printf("repeat-any: %s\n", yesNo(caps.repeatAny));
     std::printf("sync-output: %s\n", yesNo(caps.syncOutput));
     std::printf("bce: %s\n", yesNo(caps.eraseInBackground));
+    std::printf("charset: %s\n", caps.utf8 ? "utf-8" : "ascii+dec-graphics");
     std::printf("size: %dx%d\n", columns, rows);
     std::printf("text-mode: 80x%d\n", chooseTextMode(rows));
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -135,8 +135,9 @@ void Terminal::settleAnswers() {
     const Capabilities decided = decideCapabilities(*env_, answers_);
     if (decided == now) return;
     presenter_.setCapabilities(decided);
-    // Other colours need a repaint; the rest only changes how frames are sent.
-    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock)) {
+    // Other colours or characters need a repaint; the rest only changes how frames are sent.
+    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock ||
+                   decided.utf8 != now.utf8)) {
         invalidate();
         queue(RepaintEvent{});
     }

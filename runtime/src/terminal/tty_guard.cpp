@@ -22,10 +22,14 @@ namespace rt::term::guard {
 
 namespace {
 
-// CAN first ends any sequence a cut-off frame left open; then every mode
-// we set, in reverse, and the cursor shown again.
+// CAN first ends any sequence a cut-off frame left open, and ESC ( B any
+// line drawing; then every mode we set, in reverse. The screen is cleared
+// and the cursor homed before the alternate screen is left: where there is
+// none (GNU screen without altscreen) nothing of the frames stays and the
+// shell starts on a clean line; where there is one, leaving it brings back
+// the main screen and the cursor as they were.
 constexpr std::string_view kLeave =
-    "\x18\x1b[?2026l\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+    "\x18\x1b(B\x1b[?2026l\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 // A terminal answers in order, so its answer to this proves it has read
 // everything before it.
 constexpr std::string_view kDa1Request = "\x1b[c";

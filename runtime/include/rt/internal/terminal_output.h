@@ -26,8 +26,21 @@ struct Capabilities {
     bool eraseInBackground = false;  // ECH, EL and ED erase in the current background (bce)
     bool brightBackgroundAsBlock = false;  // SGR 100-107 show dark (Linux console): draw a blank
                                            // on a bright background as a full block instead
+    bool utf8 = true;  // decodes UTF-8; else it gets no byte above 0x7F (sevenBitGlyph)
+    bool repeatLineDrawing = false;  // with repeat: also after a DEC Special Graphics character
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
+
+// How a code page 437 character shows where the terminal does not decode
+// UTF-8: `byte` in the DEC Special Graphics set (ESC ( 0) or in ASCII.
+struct SevenBitGlyph {
+    char byte;
+    bool lineDrawing;
+};
+const SevenBitGlyph& sevenBitGlyph(uint8_t cp437);
+// Whether `byte` shows the same in ASCII and in the DEC set: no switch is
+// needed to print it.
+bool sameInBothSets(char byte);
 
 // The colour-number -> terminal colour mappings.
 int ansiIndex(int colour);            // 0..15 in the ANSI order (1 red, 4 blue)
@@ -89,6 +102,7 @@ private:
     void moveTo(std::string& out, int row, int col, const Look* looks);
     SpanEnd writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable);
     void setPen(std::string& out, const Look& look);
+    void selectSetFor(std::string& out, const SevenBitGlyph& glyph);
     size_t printCost(const Look* looks, int from, int to) const;
 
     Capabilities caps_;
@@ -97,6 +111,7 @@ private:
     int fore_ = -1, back_ = -1;  // the terminal's current colours, -1 unknown
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
+    bool lineDrawing_ = false;   // G0 is the DEC set (only inside a frame: each ends in ASCII)
     bool repaint_ = false;       // what the terminal shows no longer matches the frame it was given
     int originRow_ = 0, originCol_ = 0;
 };

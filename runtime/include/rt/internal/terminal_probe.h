@@ -21,24 +21,32 @@ struct TerminalEnvironment {
     int terminfoColours = -1;
     bool terminfoDirect = false;
     bool terminfoBce = false;
+    // Whether the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8:
+    // what decides where the terminal does not show it.
+    bool localeUtf8 = true;
 };
 
-// TERM, COLORTERM, the marks terminals leave, and TERM's terminfo entry.
+// TERM, COLORTERM, the marks terminals leave, TERM's terminfo entry and
+// the locale's character set.
 TerminalEnvironment environmentNow();
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
-    std::optional<std::string> repeatAscii, repeatShade;  // the positions after each repeat test
+    // The positions after a repeat of an ASCII character, of a two-byte one
+    // (the shade test: it stands for ░, which it must not print, see probe.cpp), ...
+    std::optional<std::string> repeatAscii, repeatShade;
+    // ... after the two-byte character alone, and after a repeat of a DEC one.
+    std::optional<std::string> utf8Width, repeatLineDrawing;
     std::optional<std::string> version, secondary, colours, syncMode, directColour, primary;
 
     bool any() const;
-    // Files a reply under its query; the first position answers the ASCII
-    // test, the second the shade test.
+    // Files a reply under its query; the positions answer the ASCII, shade,
+    // UTF-8 and line-drawing tests, in that order.
     void add(const TerminalReply& r);
 };
 
-// The start-up queries, in one piece: the repeat tests on `testRow`
-// (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors, DECRQM 2026,
+// The start-up queries, in one piece: the repeat and UTF-8 tests on
+// `testRow` (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors, DECRQM 2026,
 // the direct-colour test, and DA1 last.
 std::string probeQueries(int testRow);
 // Tells the decoder what the queries will be answered with.
