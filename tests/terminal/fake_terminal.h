@@ -20,6 +20,7 @@ struct TerminalScript {
     // The replies, after ESC and without the string terminator; empty for none.
     std::string version, secondary, colours, syncMode, directColour, primary;
     int delayMs = 0;  // how long the answers take; below 0, until releaseAnswers()
+    std::string metaMode{}, altMode{};  // the DECRQM replies for 1036 and 1039
 };
 
 class FakeTerminal {

@@ -69,6 +69,7 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
 
 Terminal::~Terminal() {
     leave();
+    guard::setRestorePrefix({});
     guard::uninstall();
     g_terminalExists = false;
 }
@@ -79,6 +80,7 @@ void Terminal::enter() {
     tcsetattr(inFd_, TCSANOW, &raw);
     broken_ = false;
     std::string bytes(kEnter);
+    bytes += keyModesOn_;  // back from a stop: set again as before
     if (env_ && !asked_) {
         // On the last row, so that no position reply reads as a key (those say row 1).
         const int testRow = rows_ > 1 ? rows_ : 0;
@@ -130,6 +132,7 @@ void Terminal::settleAnswers() {
     if (settled_ || !env_) return;
     settled_ = true;
     guard::setAnswersDa1(answers_.primary.has_value());
+    setKeyModes();
     const Capabilities now = presenter_.capabilities();
     const Capabilities decided = decideCapabilities(*env_, answers_);
     if (decided == now) return;
@@ -139,6 +142,16 @@ void Terminal::settleAnswers() {
         invalidate();
         queue(RepaintEvent{});
     }
+}
+
+// Meta and Alt as an ESC prefix from now on, where the terminal knows the
+// modes; every way out puts them back as they were (CAN first, in case a
+// cut-off sequence is still open).
+void Terminal::setKeyModes() {
+    keyModesOn_ = escapeKeyModesOn(answers_);
+    if (keyModesOn_.empty()) return;
+    guard::setRestorePrefix("\x18" + escapeKeyModesBack(answers_));
+    write(keyModesOn_);
 }
 
 void Terminal::leave() { guard::restore(); }

@@ -60,6 +60,12 @@ struct State {
     std::atomic<bool> answersDa1{false};
 };
 State g_state;
+
+// Kept apart from State, so that a signal never reads a half-copied prefix:
+// the length is cleared before the copy and set after it.
+char g_restorePrefix[kRestorePrefixMax];
+std::atomic<unsigned> g_restorePrefixSize{0};
+
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 const struct sigaction* previousAction(int sig) {
@@ -281,7 +287,8 @@ bool restore() noexcept {
     // Disarmed only at the end: a signal that cuts into an orderly restore
     // restores again in full before the process dies.
     if (!g_state.armed.load()) return false;
-    if (writeAll(g_state.outFd, kLeave) && g_state.answersDa1.load() && writeAll(g_state.outFd, kDa1Request)) {
+    if (writeAll(g_state.outFd, std::string_view(g_restorePrefix, g_restorePrefixSize.load())) &&
+        writeAll(g_state.outFd, kLeave) && g_state.answersDa1.load() && writeAll(g_state.outFd, kDa1Request)) {
         // Until the terminal has read the reset, a signal character typed
         // meanwhile would flush it away unread; raw mode still keeps that
         // character a plain byte.
@@ -292,6 +299,13 @@ bool restore() noexcept {
     tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.tty);
     g_state.armed.store(false);
     return true;
+}
+
+void setRestorePrefix(std::string_view bytes) noexcept {
+    g_restorePrefixSize.store(0);
+    const unsigned n = bytes.size() < kRestorePrefixMax ? static_cast<unsigned>(bytes.size()) : kRestorePrefixMax;
+    for (unsigned i = 0; i < n; ++i) g_restorePrefix[i] = bytes[i];
+    g_restorePrefixSize.store(n);
 }
 
 void setAnswersDa1(bool answers) noexcept { g_state.answersDa1.store(answers); }

@@ -3,6 +3,7 @@
 // the restoring here is async-signal-safe.
 #pragma once
 
+#include <string_view>
 #include <termios.h>
 
 namespace rt::term::guard {
@@ -30,6 +31,12 @@ void arm();
 // terminal that answers DA1 it first waits, up to 300 ms, until the
 // terminal has read the reset.
 bool restore() noexcept;
+
+// Bytes restore() writes before its own reset: the terminal's modes the
+// program changed, put back as they were. At most kRestorePrefixMax bytes
+// (longer is cut off); empty for none.
+constexpr unsigned kRestorePrefixMax = 64;
+void setRestorePrefix(std::string_view bytes) noexcept;
 
 // Whether the terminal answered DA1 at start-up, so that restore() may
 // wait for a DA1 answer to know the terminal has read the reset.

@@ -58,6 +58,7 @@ private:
     Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnvironment* env);
     void takeReplies();
     void settleAnswers();
+    void setKeyModes();
     int answerWaitLeftMs() const;
     void expireAnswersWhenDue();
     void enter();
@@ -85,6 +86,7 @@ private:
     bool asked_ = false, settled_ = false;
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
+    std::string keyModesOn_;  // the key modes set once the answers settled
 };
 
 // Why a terminal of this TERM cannot be used; empty when it can.

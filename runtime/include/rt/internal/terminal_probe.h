@@ -29,7 +29,8 @@ TerminalEnvironment environmentNow();
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
     std::optional<std::string> repeatAscii, repeatShade;  // the positions after each repeat test
-    std::optional<std::string> version, secondary, colours, syncMode, directColour, primary;
+    std::optional<std::string> version, secondary, colours, directColour, primary;
+    std::optional<std::string> syncMode, metaMode, altMode;  // DECRQM 2026, 1036, 1039
 
     bool any() const;
     // Files a reply under its query; the first position answers the ASCII
@@ -39,13 +40,19 @@ struct TerminalAnswers {
 
 // The start-up queries, in one piece: the repeat tests on `testRow`
 // (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors, DECRQM 2026,
-// the direct-colour test, and DA1 last.
+// 1036 and 1039, the direct-colour test, and DA1 last.
 std::string probeQueries(int testRow);
 // Tells the decoder what the queries will be answered with.
 void expectAnswers(InputDecoder& decoder, int testRow);
 
 // What the presenter uses: answers first, then the environment.
 Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers);
+
+// The bytes that make the terminal send Meta and Alt as an ESC prefix
+// (DECSET 1036 and 1039), for each mode DECRQM said it can switch; and the
+// bytes that put each back as it was. Empty where there is nothing to set.
+std::string escapeKeyModesOn(const TerminalAnswers& answers);
+std::string escapeKeyModesBack(const TerminalAnswers& answers);
 
 // A reply as a person can read it: ESC as "\e", the string terminator back on.
 std::string printableReply(Query q, std::string_view text);
