@@ -1,6 +1,7 @@
 // The real terminal: a Display and an InputSource over a tty. While one
 // exists the tty is in raw mode on the alternate screen with mouse
-// reporting and bracketed paste on; every way out puts it back.
+// reporting and bracketed paste on, and Meta and Alt come as an ESC prefix
+// where the terminal said it can switch that; every way out puts it back.
 #pragma once
 
 #include <chrono>
