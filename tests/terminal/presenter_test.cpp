@@ -363,7 +363,7 @@ TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
 }
 
 // A terminal that answers nothing is taken at its name; nothing it could
-// not prove is used, so no REP.
+// not prove is used, so no REP and no synchronized output.
 TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
     struct Row {
         const char* term;
@@ -372,19 +372,19 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         bool xtermMark = false;  // started from a shell in xterm
     };
     const Row rows[] = {
-        {"xterm-256color", "", {ColourMode::Palette256, false, true}, true},
-        {"xterm", "truecolor", {ColourMode::TrueColour, false, true}, true},
-        {"tmux-256color", "", {ColourMode::Palette256, false, true}, true},  // in tmux inside xterm
-        {"screen-256color", "", {ColourMode::Palette256, false, true}, true},
-        {"xterm", "", {ColourMode::Ansi16, false, true}},
-        {"xterm-256color", "", {ColourMode::Palette256, false, true}},
-        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
-        {"xterm", "24bit", {ColourMode::TrueColour, false, true}},
-        {"tmux-256color", "", {ColourMode::Palette256, false, true}},
-        {"screen-256color", "", {ColourMode::Palette256, false, true}},
-        {"foot", "truecolor", {ColourMode::TrueColour, false, true}},
-        {"linux", "", {ColourMode::Ansi16, false, true, false, false, true}},
-        {"", "", {ColourMode::Ansi16, false, true}},
+        {"xterm-256color", "", {ColourMode::Palette256, false, false}, true},
+        {"xterm", "truecolor", {ColourMode::TrueColour, false, false}, true},
+        {"tmux-256color", "", {ColourMode::Palette256, false, false}, true},  // in tmux inside xterm
+        {"screen-256color", "", {ColourMode::Palette256, false, false}, true},
+        {"xterm", "", {ColourMode::Ansi16, false, false}},
+        {"xterm-256color", "", {ColourMode::Palette256, false, false}},
+        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, false}},
+        {"xterm", "24bit", {ColourMode::TrueColour, false, false}},
+        {"tmux-256color", "", {ColourMode::Palette256, false, false}},
+        {"screen-256color", "", {ColourMode::Palette256, false, false}},
+        {"foot", "truecolor", {ColourMode::TrueColour, false, false}},
+        {"linux", "", {ColourMode::Ansi16, false, true, false, false, false}},
+        {"", "", {ColourMode::Ansi16, false, false}},
     };
     for (const Row& r : rows) {
         term::TerminalEnvironment env;
