@@ -383,7 +383,7 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         {"tmux-256color", "", {ColourMode::Palette256, false, false}},
         {"screen-256color", "", {ColourMode::Palette256, false, false}},
         {"foot", "truecolor", {ColourMode::TrueColour, false, false}},
-        {"linux", "", {ColourMode::Ansi16, false, true, false, false, false}},
+        {"linux", "", {ColourMode::Ansi16, false, false, false, false, true}},
         {"", "", {ColourMode::Ansi16, false, false}},
     };
     for (const Row& r : rows) {
