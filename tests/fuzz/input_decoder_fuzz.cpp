@@ -24,17 +24,25 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
+// Every mouse event on a real cell; every key a key, and one with Alt (as
+// 8-bit Meta gives) no character.
 void checkEvents(const std::vector<InputEvent>& events) {
-    for (const auto& ev : events)
+    for (const auto& ev : events) {
         if (const auto* m = std::get_if<rt::MouseEvent>(&ev)) check(m->row >= 0 && m->col >= 0);
+        if (const auto* k = std::get_if<rt::KeyEvent>(&ev)) {
+            check(k->code != 0 || k->ch != 0);
+            check(!(k->shift & rt::shiftAlt) || k->ch == 0);
+        }
+    }
 }
 
 // As the terminal sets the decoder up after sending its queries.
 void expectAnswers(InputDecoder& d) {
     d.setPositionRow(25);
     d.expect(Query::Position, 2);
-    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Mode, Query::Setting, Query::Primary})
+    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Setting, Query::Primary})
         d.expect(q);
+    d.expect(Query::Mode, 3);  // DECRQM 2026, 1036, 1039
 }
 
 }  // namespace

@@ -527,6 +527,7 @@ void VtModel::query(char prefix, std::string_view intermediates, const std::vect
         int value = 0;
         if (mode == 2026) value = privateMode(2026) ? 1 : profile_.syncReport;
         else if (modes_.count(mode)) value = privateMode(mode) ? 1 : 2;
+        else if (profile_.escapeKeyModes && (mode == 1036 || mode == 1039)) value = 2;
         answers_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(value) + "$y";
     } else {
         unknown_.push_back(std::string("query CSI ") + (prefix ? std::string(1, prefix) : "") + std::string(intermediates) +

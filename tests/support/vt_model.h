@@ -49,13 +49,14 @@ struct VtProfile {
     bool alternateScreen = true;     // CSI ? 1049 h/l: a screen of its own, the main one kept
     bool decodesUtf8 = true;         // else each byte is a character (Latin-1), C1 controls ignored
     bool repeatLineDrawing = false;  // CSI n b after a character of the DEC set
+    bool escapeKeyModes = false; // DECRQM knows 1036 and 1039 (metaSendsEscape, altSendsEscape), both reset
 };
 
 namespace profiles {
 // As measured: xterm 379, tmux 3.3a, GNU screen 4.9.
 inline constexpr VtProfile kXterm{"xterm", true, true, true, false, true,
                                   "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "XTerm(379)", 0, true,
-                                  nullptr, true, true, true};
+                                  nullptr, true, true, true, true};
 inline constexpr VtProfile kTmux{"tmux", true, false, true, false, true, "\x1b[?1;2c", "\x1b[>84;0;0c", "tmux 3.3a",
                                  -1, false, nullptr, true, true, true};
 inline constexpr VtProfile kUrxvt{"urxvt", false, false, true, false, true, "\x1b[?1;2c", "\x1b[>85;95;0c", nullptr,
@@ -81,6 +82,7 @@ constexpr VtProfile silent(VtProfile p) {
     p.da1 = p.da2 = p.version = p.colors = nullptr;
     p.syncReport = -1;
     p.reportsSgr = false;
+    p.escapeKeyModes = false;
     return p;
 }
 }  // namespace profiles

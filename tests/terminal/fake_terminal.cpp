@@ -143,6 +143,10 @@ void FakeTerminal::sequence(const std::string& seq) {
         answer(script_.colours);
     } else if (seq == "\x1b[?2026$p") {
         answer(script_.syncMode);
+    } else if (seq == "\x1b[?1036$p") {
+        answer(script_.metaMode);
+    } else if (seq == "\x1b[?1039$p") {
+        answer(script_.altMode);
     } else if (seq == "\x1bP$qm\x1b\\") {
         answer(script_.directColour);
     } else if (seq == "\x1b[c") {

@@ -21,6 +21,7 @@ struct TerminalScript {
     std::string version, secondary, colours, syncMode, directColour, primary;
     int delayMs = 0;  // how long the answers take; below 0, until releaseAnswers()
     bool utf8 = true;  // else it shows each byte as a Latin-1 character
+    std::string metaMode{}, altMode{};  // the DECRQM replies for 1036 and 1039
 };
 
 class FakeTerminal {

@@ -71,9 +71,25 @@ const std::vector<Case> kCases = {
     {"Alt+Enter, Alt+Backspace", "\x1b\r\x1b\x7f", {key(keyEnter, A), key(keyBackspace, A)}},
     {"Alt+[ when nothing follows", "\x1b[", {key(219, A)}},
     {"Alt+Shift+O when nothing follows", "\x1bO", {key('O', S | A)}},
-    {"UTF-8 characters on the code page", "\xc3\xa9\xe2\x96\x91", {key(0, 0, '\x82'), key(0, 0, '\xb0')}},
+    {"UTF-8 characters on the code page", "\xe2\x96\x91\xe2\x94\x80\xcf\x80",
+     {key(0, 0, '\xb0'), key(0, 0, '\xc4'), key(0, 0, '\xe3')}},
     {"UTF-8 off the code page is dropped", "\xe2\x82\xacz", {key('Z', 0, 'z')}},
-    {"stray UTF-8 bytes are dropped", "\x80\xbf\xffz", {key('Z', 0, 'z')}},
+    // Meta as the eighth bit: a byte that begins no UTF-8 sequence, one
+    // whose sequence breaks off, and U+0080-U+00FF.
+    {"8-bit Meta, lone bytes", "\xf7\xa0\xad\xff\x80\x81\xbf",
+     {key('W', A), key(keySpace, A), key(189, A), key(keyBackspace, A), key(keySpace, C | A), key('A', C | A),
+      key(191, S | A)}},
+    {"8-bit Meta, as UTF-8", "\xc3\xb7\xc2\xa0\xc2\xad\xc3\x83", {key('W', A), key(keySpace, A), key(189, A), key('C', S | A)}},
+    {"8-bit Meta on a lead byte, then Down", "\xc3\x1b[B\xe1x\xf7\x1b[B",
+     {key('C', S | A), key(keyDown), key('A', A), key('X', 0, 'x'), key('W', A), key(keyDown)}},
+    {"8-bit Meta on a lead byte when nothing follows", "\xc3", {key('C', S | A)}},
+    {"8-bit Meta on a lead byte before another character", "\xe2\xe2\x96\x91", {key('B', A), key(0, 0, '\xb0')}},
+    {"8-bit Meta where the first continuation is out of range", "\xe0\x80\xed\xa0\xf4\x90",
+     {key(192, A), key(keySpace, C | A), key('M', A), key(keySpace, A), key('T', A), key('P', C | A)}},
+    {"a character cut off by a key: each byte with Meta", "\xe2\x96z", {key('B', A), key('V', C | A), key('Z', 0, 'z')}},
+    {"a character cut off at the end is dropped", "z\xe2\x96", {key('Z', 0, 'z')}},
+    {"Esc before 8-bit Meta is still one Alt", "\x1b\xf7\x1b\xc3\xb7", {key('W', A), key('W', A)}},
+    {"Alt+F4 and Alt+Down as xterm sends them in every mode", "\x1b[1;3S\x1b[1;3B", {key(keyF4, A), key(keyDown, A)}},
     {"mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5m",
      {mouse(MA::Press, MB::Left, 4, 9), mouse(MA::Release, MB::Left, 4, 9)}},
     {"mouse drag, right button, move", "\x1b[<32;11;5M\x1b[<2;1;1M\x1b[<35;80;25M",
@@ -210,6 +226,25 @@ TEST(InputDecoder, WaitsOnlyWhileSomethingIsPending) {
     EXPECT_EQ(d.timeoutMs(), -1);
     d.feed("C", out);
     EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('C', S, 'C')}));
+}
+
+// A lead byte alone is most likely 8-bit Meta, which comes in one byte: it
+// waits no longer than a lone Esc. Once a continuation byte came it is
+// text on its way and may wait as a sequence does.
+TEST(InputDecoder, ALeadByteWaitsAsEscDoesAndACharacterAsASequence) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    d.feed("\xc3", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kEscapeWaitMs);
+    d.flushTimeout(out);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('C', S | A)}));
+    out.clear();
+    d.feed("\xe2", out);
+    d.feed("\x96", out);
+    EXPECT_EQ(d.timeoutMs(), InputDecoder::kSequenceWaitMs);
+    d.feed("\x91", out);
+    EXPECT_EQ(d.timeoutMs(), -1);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key(0, 0, '\xb0')}));
 }
 
 TEST(InputDecoder, APasteWithoutItsEndStopsSwallowingKeysAfterTheWait) {

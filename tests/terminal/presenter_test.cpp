@@ -441,7 +441,7 @@ TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
 }
 
 // A terminal that answers nothing is taken at its name; nothing it could
-// not prove is used, so no REP.
+// not prove is used, so no REP and no synchronized output.
 TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
     struct Row {
         const char* term;
@@ -450,19 +450,19 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         bool xtermMark = false;  // started from a shell in xterm
     };
     const Row rows[] = {
-        {"xterm-256color", "", {ColourMode::Palette256, false, true}, true},
-        {"xterm", "truecolor", {ColourMode::TrueColour, false, true}, true},
-        {"tmux-256color", "", {ColourMode::Palette256, false, true}, true},  // in tmux inside xterm
-        {"screen-256color", "", {ColourMode::Palette256, false, true}, true},
-        {"xterm", "", {ColourMode::Ansi16, false, true}},
-        {"xterm-256color", "", {ColourMode::Palette256, false, true}},
-        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, true}},
-        {"xterm", "24bit", {ColourMode::TrueColour, false, true}},
-        {"tmux-256color", "", {ColourMode::Palette256, false, true}},
-        {"screen-256color", "", {ColourMode::Palette256, false, true}},
-        {"foot", "truecolor", {ColourMode::TrueColour, false, true}},
-        {"linux", "", {ColourMode::Ansi16, false, true, false, false, true}},
-        {"", "", {ColourMode::Ansi16, false, true}},
+        {"xterm-256color", "", {ColourMode::Palette256, false, false}, true},
+        {"xterm", "truecolor", {ColourMode::TrueColour, false, false}, true},
+        {"tmux-256color", "", {ColourMode::Palette256, false, false}, true},  // in tmux inside xterm
+        {"screen-256color", "", {ColourMode::Palette256, false, false}, true},
+        {"xterm", "", {ColourMode::Ansi16, false, false}},
+        {"xterm-256color", "", {ColourMode::Palette256, false, false}},
+        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, false}},
+        {"xterm", "24bit", {ColourMode::TrueColour, false, false}},
+        {"tmux-256color", "", {ColourMode::Palette256, false, false}},
+        {"screen-256color", "", {ColourMode::Palette256, false, false}},
+        {"foot", "truecolor", {ColourMode::TrueColour, false, false}},
+        {"linux", "", {ColourMode::Ansi16, false, false, false, false, true}},
+        {"", "", {ColourMode::Ansi16, false, false}},
     };
     for (const Row& r : rows) {
         term::TerminalEnvironment env;
@@ -529,14 +529,15 @@ namespace {
 TEST(VtModelAnswers, AreThoseOfTheRealTerminals) {
     const std::string queries =
         "\x1b[24;1Hx\x1b[5b\x1b[6n\x1b[24;1H\xe2\x96\x91\x1b[5b\x1b[6n\x1b[>0q\x1b[>c\x1bP+q636f6c6f7273\x1b\\"
-        "\x1b[?2026$p\x1b[38:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
+        "\x1b[?2026$p\x1b[?1036$p\x1b[?1039$p\x1b[38:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
     struct Row {
         VtProfile profile;
         const char* answers;
     };
     const Row rows[] = {
         {profiles::kXterm,
-         "\x1b[24;7R\x1b[24;7R\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?2026;0$y\x1bP1$r0;38:2::1:2:3m\x1b\\"
+         "\x1b[24;7R\x1b[24;7R\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?2026;0$y\x1b[?1036;2$y\x1b[?1039;2$y"
+         "\x1bP1$r0;38:2::1:2:3m\x1b\\"
          "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
         {profiles::kTmux, "\x1b[24;7R\x1b[24;2R\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c"},
         {profiles::kScreen, "\x1b[24;2R\x1b[24;2R\x1b[>83;40900;0c\x1b[?1;2c"},

@@ -90,11 +90,11 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
          env("mlterm", 8, true, {}, "truecolor"), kMlterm, {ColourMode::Palette256, true, false, false, true}},
         // Silent: what TERM, COLORTERM and the entry say, and no repeat.
         {"silent xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kSilent,
-         {ColourMode::Palette256, false, true, false, true}},
-        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {ColourMode::Ansi16, false, true}},
+         {ColourMode::Palette256, false, false, false, true}},
+        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {ColourMode::Ansi16, false, false}},
         {"silent, a direct-colour entry", env("xterm-direct", 1 << 24, true), kSilent,
-         {ColourMode::TrueColour, false, true, false, true}},
-        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {ColourMode::Ansi16, false, true}},
+         {ColourMode::TrueColour, false, false, false, true}},
+        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {ColourMode::Ansi16, false, false}},
     };
     for (const Row& r : rows) {
         const Capabilities got = rt::term::decideCapabilities(r.environment, r.answers);
@@ -104,6 +104,47 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
         EXPECT_EQ(got.syncOutput, r.caps.syncOutput) << r.name;
         EXPECT_EQ(got.eraseInBackground, r.caps.eraseInBackground) << r.name;
         EXPECT_EQ(got.brightBackgroundAsBlock, r.caps.brightBackgroundAsBlock) << r.name;
+    }
+}
+
+// Synchronized output only where the terminal can set and reset the mode:
+// one that does not know it, or has it fixed either way, gets no wrapper.
+TEST(Probe, SynchronizesOutputOnlyWhereTheModeCanBeSetAndReset) {
+    const std::pair<const char*, bool> rows[] = {
+        {"[?2026;1$y", true}, {"[?2026;2$y", true}, {"[?2026;3$y", false}, {"[?2026;4$y", false},
+        {"[?2026;0$y", false}, {"[?2026;$y", false}, {"[?1036;2$y", false},
+    };
+    for (const auto& [reply, sync] : rows) {
+        const TerminalAnswers a = answers({{Q::Mode, reply}, {Q::Primary, "[?62c"}});
+        EXPECT_EQ(rt::term::decideCapabilities(env("xterm-256color", 256, true), a).syncOutput, sync) << reply;
+    }
+    EXPECT_FALSE(rt::term::decideCapabilities(env("xterm-256color", 256, true), kSilent).syncOutput);
+}
+
+// Meta and Alt as an ESC prefix only where DECRQM knows the mode, and back
+// to what it said each was.
+TEST(Probe, SetsTheEscapeKeyModesWhereKnownAndPutsEachBack) {
+    struct Row {
+        const char* meta;
+        const char* alt;
+        const char* on;
+        const char* back;
+    };
+    const Row rows[] = {
+        {"[?1036;2$y", "[?1039;2$y", "\x1b[?1036h\x1b[?1039h", "\x1b[?1036l\x1b[?1039l"},  // xterm as it comes
+        {"[?1036;1$y", "[?1039;2$y", "\x1b[?1036h\x1b[?1039h", "\x1b[?1036h\x1b[?1039l"},
+        {"[?1036;0$y", "[?1039;0$y", "", ""},  // not recognised
+        {"[?1036;3$y", "[?1039;4$y", "", ""},  // fixed either way: nothing to change
+        {nullptr, "[?1039;2$y", "\x1b[?1039h", "\x1b[?1039l"},
+        {nullptr, nullptr, "", ""},  // not answered
+    };
+    for (const Row& r : rows) {
+        TerminalAnswers a = answers({{Q::Mode, "[?2026;0$y"}, {Q::Primary, "[?62c"}});
+        if (r.meta) a.add({Q::Mode, r.meta});
+        if (r.alt) a.add({Q::Mode, r.alt});
+        EXPECT_EQ(rt::term::escapeKeyModesOn(a), r.on) << (r.meta ? r.meta : "-") << (r.alt ? r.alt : "-");
+        EXPECT_EQ(rt::term::escapeKeyModesBack(a), r.back) << (r.meta ? r.meta : "-") << (r.alt ? r.alt : "-");
+        EXPECT_EQ(a.syncMode, "[?2026;0$y") << "each reply is filed under its own mode";
     }
 }
 

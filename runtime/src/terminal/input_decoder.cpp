@@ -53,6 +53,32 @@ constexpr StringReply kStringReplies[] = {
     {"1$r", Query::Setting},    {"0$r", Query::Setting},
 };
 
+// How each UTF-8 lead byte goes on: the continuation bytes it needs, the
+// bits of the code point it holds, and the range of the first continuation
+// byte. A byte 0x80-0xFF that begins no sequence (or whose sequence breaks
+// off) is not text but a key with Meta: xterm and mlterm as they come, and
+// tmux and GNU screen inside them, send Alt+W as 0xF7 where the locale is
+// not UTF-8. Where it is they send U+00F7, so a character U+0080-U+00FF
+// means Meta as well. Nothing here takes text, so no typed character is
+// lost to this.
+struct Utf8Lead {
+    uint8_t from, to;  // the lead bytes
+    int need;
+    uint8_t payload;
+    uint8_t low, high;
+};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x1F, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0x0F, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x0F, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x0F, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x0F, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x07, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x07, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x07, 0x80, 0x8F},
+};
+
+const Utf8Lead* utf8Lead(uint8_t b) {
+    for (const Utf8Lead& l : kUtf8Leads)
+        if (b >= l.from && b <= l.to) return &l;
+    return nullptr;
+}
+
 }  // namespace
 
 bool InputDecoder::awaitingAny() const {
@@ -97,6 +123,7 @@ int InputDecoder::timeoutMs() const {
     case State::Csi:
     case State::Ss3: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
     case State::Dcs: return replyBegun() ? kSequenceWaitMs : kEscapeWaitMs;
+    case State::Utf8: return seq_.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
     default: return kSequenceWaitMs;
     }
 }
@@ -116,6 +143,10 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
         break;
     case State::Ss3:
         if (seq_.size() == 1) emitKey(keyForByte('O'), true);
+        break;
+    case State::Utf8:
+        // A lead byte alone was Meta and a key; a character cut off is dropped.
+        if (seq_.size() == 1) retypeAsMeta();
         break;
     case State::Dcs:
     case State::DcsEscape:
@@ -343,30 +374,23 @@ bool InputDecoder::dispatchReply(std::string_view body, uint8_t final) {
 }
 
 void InputDecoder::startUtf8(uint8_t lead, bool alt) {
-    int need;
-    char32_t code;
-    if ((lead & 0xE0) == 0xC0) {
-        need = 1;
-        code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        need = 2;
-        code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        need = 3;
-        code = lead & 0x07;
-    } else {
-        return;  // a stray continuation byte or an invalid lead
-    }
+    const Utf8Lead* l = utf8Lead(lead);
+    if (!l) return emitMeta(lead);  // no sequence begins so: a byte of its own
     state_ = State::Utf8;
-    utf8Need_ = need;
-    utf8Code_ = code;
+    utf8Need_ = l->need;
+    utf8Code_ = lead & l->payload;
     altPrefix_ = alt;
     seq_.assign(1, static_cast<char>(lead));
 }
 
 void InputDecoder::utf8(uint8_t b) {
-    if ((b & 0xC0) != 0x80) {
-        reset();
+    // The first continuation byte has a narrower range after some leads
+    // (no overlong forms, no surrogates, nothing past U+10FFFF).
+    const Utf8Lead* l = utf8Lead(static_cast<uint8_t>(seq_[0]));
+    const bool first = seq_.size() == 1;
+    if (b < (first ? l->low : 0x80) || b > (first ? l->high : 0xBF)) {
+        // Not UTF-8 after all: every byte so far was typed with Meta.
+        retypeAsMeta();
         byte(b);
         return;
     }
@@ -376,9 +400,20 @@ void InputDecoder::utf8(uint8_t b) {
     const bool alt = altPrefix_;
     const char32_t code = utf8Code_;
     reset();
+    if (code <= 0xFF) return emitMeta(static_cast<uint8_t>(code));
     const uint8_t ch = cp437::fromUnicode(code);
-    if (code < 0x80 || ch == '?') return;  // overlong, or not on the code page
+    if (ch == '?') return;  // not on the code page
     emitKey(KeyEvent{0, 0, ch}, alt);
+}
+
+// A terminal that sends Meta as the eighth bit: the key of the byte 0x80
+// lower, with Alt.
+void InputDecoder::emitMeta(uint8_t b) { emitKey(keyForByte(static_cast<uint8_t>(b & 0x7F)), true); }
+
+void InputDecoder::retypeAsMeta() {
+    const std::string typed = seq_;
+    reset();
+    for (char c : typed) emitMeta(static_cast<uint8_t>(c));
 }
 
 void InputDecoder::dispatchCsi(uint8_t final) {

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
+#include <iterator>
 
 #include "rt/internal/terminal_probe.h"
 #include "terminfo.h"
@@ -202,6 +203,40 @@ bool isTmuxFrom33(const TerminalAnswers& a) {
     return major > 3 || (major == 3 && toInt(minor) >= 3);
 }
 
+// The modes asked with DECRQM, and where each answer is kept.
+struct ModeQuery {
+    int mode;
+    std::optional<std::string> TerminalAnswers::*answer;
+};
+constexpr ModeQuery kModeQueries[] = {
+    {2026, &TerminalAnswers::syncMode},  // synchronized output
+    {1036, &TerminalAnswers::metaMode},  // metaSendsEscape
+    {1039, &TerminalAnswers::altMode},   // altSendsEscape
+};
+
+// The value a DECRPM reply ("[?1036;2$y") gives its mode: 1 set, 2 reset,
+// 3 permanently set, 4 permanently reset, 0 not recognised; -1 without one.
+int modeValue(const std::optional<std::string>& reply, int mode) {
+    const std::string prefix = "[?" + std::to_string(mode) + ";";
+    if (!reply || !reply->starts_with(prefix) || !reply->ends_with("$y")) return -1;
+    return toInt(std::string_view(*reply).substr(prefix.size(), reply->size() - prefix.size() - 2));
+}
+
+// A mode the terminal can switch either way; one permanently set or reset
+// takes no bytes, as nothing they could do would change it.
+bool switchable(int value) { return value == 1 || value == 2; }
+
+// The key modes set for as long as the program runs: Meta and Alt sent as
+// an ESC prefix, where the eighth bit would otherwise carry them.
+constexpr int kEscapeKeyModes[] = {1036, 1039};
+
+const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode) {
+    static const std::optional<std::string> kNone;
+    for (const ModeQuery& q : kModeQueries)
+        if (q.mode == mode) return a.*q.answer;
+    return kNone;
+}
+
 }  // namespace
 
 TerminalEnvironment environmentNow() {
@@ -217,7 +252,7 @@ TerminalEnvironment environmentNow() {
 
 bool TerminalAnswers::any() const {
     return repeatAscii || repeatShade || utf8Width || repeatLineDrawing || version || secondary || colours ||
-           syncMode || directColour || primary;
+           syncMode || metaMode || altMode || directColour || primary;
 }
 
 void TerminalAnswers::add(const TerminalReply& r) {
@@ -232,7 +267,10 @@ void TerminalAnswers::add(const TerminalReply& r) {
     case Query::Version: version = r.text; break;
     case Query::Secondary: secondary = r.text; break;
     case Query::Capability: colours = r.text; break;
-    case Query::Mode: syncMode = r.text; break;
+    case Query::Mode:
+        for (const ModeQuery& q : kModeQueries)
+            if (modeValue(r.text, q.mode) >= 0) this->*q.answer = r.text;
+        break;
     case Query::Setting: directColour = r.text; break;
     case Query::Primary: primary = r.text; break;
     }
@@ -249,7 +287,7 @@ std::string probeQueries(int testRow) {
     }
     q += "\x1b[>0q\x1b[>c";
     q += "\x1bP+q" + std::string(kColorsHex) + "\x1b\\";
-    q += "\x1b[?2026$p";
+    for (const ModeQuery& m : kModeQueries) q += "\x1b[?" + std::to_string(m.mode) + "$p";
     q += "\x1b[38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' +
          std::to_string(kTestBlue) + "m\x1bP$qm\x1b\\\x1b[m";
     q += "\x1b[c";
@@ -261,8 +299,9 @@ void expectAnswers(InputDecoder& decoder, int testRow) {
         decoder.setPositionRow(testRow);
         decoder.expect(Query::Position, kPositionTests);
     }
-    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Mode, Query::Setting, Query::Primary})
+    for (Query q : {Query::Version, Query::Secondary, Query::Capability, Query::Setting, Query::Primary})
         decoder.expect(q);
+    decoder.expect(Query::Mode, static_cast<int>(std::size(kModeQueries)));
 }
 
 Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers) {
@@ -312,20 +351,30 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
     caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
 
-    if (answers.syncMode) {
-        // "[?2026;1$y": 1 set, 2 reset, 3 always set; 0 unknown, 4 always reset.
-        const std::string_view m(*answers.syncMode);
-        constexpr std::string_view kPrefix = "[?2026;";
-        const char value = m.starts_with(kPrefix) && m.size() > kPrefix.size() ? m[kPrefix.size()] : '0';
-        caps.syncOutput = value >= '1' && value <= '3';
-    } else if (answers.primary) {
-        caps.syncOutput = false;  // it answers, but not this: it does not know the mode
-    }
+    // Only where the terminal said it can switch the mode: one that does
+    // not know it would ignore it, but every frame would carry the bytes.
+    caps.syncOutput = switchable(modeValue(answers.syncMode, 2026));
 
     caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
     // The Linux console names no version; anything that does is not it.
     caps.brightBackgroundAsBlock = (term == "linux" || term.starts_with("linux-")) && !answers.version;
     return caps;
+}
+
+std::string escapeKeyModesOn(const TerminalAnswers& answers) {
+    std::string bytes;
+    for (int mode : kEscapeKeyModes)
+        if (switchable(modeValue(modeAnswer(answers, mode), mode))) bytes += "\x1b[?" + std::to_string(mode) + "h";
+    return bytes;
+}
+
+std::string escapeKeyModesBack(const TerminalAnswers& answers) {
+    std::string bytes;
+    for (int mode : kEscapeKeyModes) {
+        const int value = modeValue(modeAnswer(answers, mode), mode);
+        if (switchable(value)) bytes += "\x1b[?" + std::to_string(mode) + (value == 1 ? "h" : "l");
+    }
+    return bytes;
 }
 
 std::string printableText(std::string_view text) {

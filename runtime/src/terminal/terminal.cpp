@@ -67,6 +67,7 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
 
 Terminal::~Terminal() {
     leave();
+    guard::setRestorePrefix({});
     guard::uninstall();
     g_terminalExists = false;
 }
@@ -77,6 +78,7 @@ void Terminal::enter() {
     tcsetattr(inFd_, TCSANOW, &raw);
     broken_ = false;
     std::string bytes(kEnter);
+    bytes += keyModesOn_;  // back from a stop: set again as before
     if (env_ && !asked_) {
         // On the last row, so that no position reply reads as a key (those say row 1).
         const int testRow = rows_ > 1 ? rows_ : 0;
@@ -131,6 +133,7 @@ void Terminal::settleAnswers() {
     const auto roundTrip = std::chrono::steady_clock::now() - askedAt_;
     guard::setAnswersDa1(answers_.primary.has_value(),
                          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count()));
+    setKeyModes();
     const Capabilities now = presenter_.capabilities();
     const Capabilities decided = decideCapabilities(*env_, answers_);
     if (decided == now) return;
@@ -141,6 +144,16 @@ void Terminal::settleAnswers() {
         invalidate();
         queue(RepaintEvent{});
     }
+}
+
+// Meta and Alt as an ESC prefix from now on, where the terminal knows the
+// modes; every way out puts them back as they were (CAN first, in case a
+// cut-off sequence is still open).
+void Terminal::setKeyModes() {
+    keyModesOn_ = escapeKeyModesOn(answers_);
+    if (keyModesOn_.empty()) return;
+    guard::setRestorePrefix("\x18" + escapeKeyModesBack(answers_));
+    write(keyModesOn_);
 }
 
 void Terminal::leave() { guard::restore(); }

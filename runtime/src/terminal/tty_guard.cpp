@@ -87,6 +87,12 @@ struct State {
     std::atomic<bool> stopIgnored{false};  // SIGTSTP was ignored when we came
 };
 State g_state;
+
+// Kept apart from State, so that a signal never reads a half-copied prefix:
+// the length is cleared before the copy and set after it.
+char g_restorePrefix[kRestorePrefixMax];
+std::atomic<unsigned> g_restorePrefixSize{0};
+
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<long>::is_always_lock_free);
@@ -398,7 +404,8 @@ bool restore() noexcept {
     // Disarmed only at the end: a signal that cuts into an orderly restore
     // restores again in full before the process dies.
     if (!g_state.armed.load()) return false;
-    if (writeAll(g_state.outFd, kLeave)) {
+    if (writeAll(g_state.outFd, std::string_view(g_restorePrefix, g_restorePrefixSize.load())) &&
+        writeAll(g_state.outFd, kLeave)) {
         awaitStartupAnswers();
         if (g_state.answersDa1.load() && writeAll(g_state.outFd, kDa1Request)) {
             // Until the terminal has read the reset, a signal character typed
@@ -414,6 +421,13 @@ bool restore() noexcept {
     tcsetattr(g_state.inFd, TCSANOW, &g_state.tty);
     g_state.armed.store(false);
     return true;
+}
+
+void setRestorePrefix(std::string_view bytes) noexcept {
+    g_restorePrefixSize.store(0);
+    const unsigned n = bytes.size() < kRestorePrefixMax ? static_cast<unsigned>(bytes.size()) : kRestorePrefixMax;
+    for (unsigned i = 0; i < n; ++i) g_restorePrefix[i] = bytes[i];
+    g_restorePrefixSize.store(n);
 }
 
 void expectDa1Answer(int withinMs) noexcept {

@@ -3,6 +3,7 @@
 // the restoring here is async-signal-safe.
 #pragma once
 
+#include <string_view>
 #include <termios.h>
 
 namespace rt::term::guard {
@@ -33,6 +34,12 @@ void arm();
 // 2 s. No write here waits long for a tty that takes nothing: stopped
 // output is restarted, and the rest is given up after half a second.
 bool restore() noexcept;
+
+// Bytes restore() writes before its own reset: the terminal's modes the
+// program changed, put back as they were. At most kRestorePrefixMax bytes
+// (longer is cut off); empty for none.
+constexpr unsigned kRestorePrefixMax = 64;
+void setRestorePrefix(std::string_view bytes) noexcept;
 
 // The start-up queries, DA1 last, have just been sent, their answers taken
 // for `withinMs`: until setAnswersDa1() says how that went, an orderly

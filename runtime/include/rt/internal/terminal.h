@@ -1,6 +1,7 @@
 // The real terminal: a Display and an InputSource over a tty. While one
 // exists the tty is in raw mode on the alternate screen with mouse
-// reporting and bracketed paste on; every way out puts it back.
+// reporting and bracketed paste on, and Meta and Alt come as an ESC prefix
+// where the terminal said it can switch that; every way out puts it back.
 #pragma once
 
 #include <chrono>
@@ -64,6 +65,7 @@ private:
     Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnvironment* env);
     void takeReplies();
     void settleAnswers();
+    void setKeyModes();
     int answerWaitLeftMs() const;
     void expireAnswersWhenDue();
     void enter();
@@ -96,6 +98,7 @@ private:
     bool asked_ = false, settled_ = false;
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
+    std::string keyModesOn_;  // the key modes set once the answers settled
 };
 
 // Why a terminal of this TERM cannot be used; empty when it can.

@@ -84,6 +84,8 @@ private:
     void ss3(uint8_t b);
     void utf8(uint8_t b);
     void startUtf8(uint8_t lead, bool alt);
+    void emitMeta(uint8_t b);
+    void retypeAsMeta();
     void dispatchCsi(uint8_t final);
     void dispatchSs3(uint8_t final);
     void dispatchX10();

@@ -20,7 +20,7 @@ struct Capabilities {
     ColourMode colour = ColourMode::Ansi16;
     bool repeat = false;      // CSI n b repeats the last character, if that was ASCII
                               // (tmux ignores it after any other); never sent otherwise
-    bool syncOutput = true;   // CSI ? 2026 h/l (ignored where unknown, so safe to send)
+    bool syncOutput = false;  // CSI ? 2026 h/l, where DECRQM said the terminal can set and reset it
     bool repeatAny = false;   // with repeat: also after a character beyond ASCII (xterm itself),
                               // which makes a desktop of shade blocks cheap
     bool eraseInBackground = false;  // ECH, EL and ED erase in the current background (bce)

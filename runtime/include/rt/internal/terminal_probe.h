@@ -37,7 +37,8 @@ struct TerminalAnswers {
     std::optional<std::string> repeatAscii, repeatShade;
     // ... after the two-byte character alone, and after a repeat of a DEC one.
     std::optional<std::string> utf8Width, repeatLineDrawing;
-    std::optional<std::string> version, secondary, colours, syncMode, directColour, primary;
+    std::optional<std::string> version, secondary, colours, directColour, primary;
+    std::optional<std::string> syncMode, metaMode, altMode;  // DECRQM 2026, 1036, 1039
 
     bool any() const;
     // Files a reply under its query; the positions answer the ASCII, shade,
@@ -46,14 +47,20 @@ struct TerminalAnswers {
 };
 
 // The start-up queries, in one piece: the repeat and UTF-8 tests on
-// `testRow` (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors, DECRQM 2026,
-// the direct-colour test, and DA1 last.
+// `testRow` (1-based, not the first), XTVERSION, DA2, XTGETTCAP colors,
+// DECRQM 2026, 1036 and 1039, the direct-colour test, and DA1 last.
 std::string probeQueries(int testRow);
 // Tells the decoder what the queries will be answered with.
 void expectAnswers(InputDecoder& decoder, int testRow);
 
 // What the presenter uses: answers first, then the environment.
 Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAnswers& answers);
+
+// The bytes that make the terminal send Meta and Alt as an ESC prefix
+// (DECSET 1036 and 1039), for each mode DECRQM said it can switch; and the
+// bytes that put each back as it was. Empty where there is nothing to set.
+std::string escapeKeyModesOn(const TerminalAnswers& answers);
+std::string escapeKeyModesBack(const TerminalAnswers& answers);
 
 // Outside bytes as a person can read them and no terminal acts on: ESC as
 // "\e", a backslash doubled, every other byte but printable ASCII as "\xNN"
