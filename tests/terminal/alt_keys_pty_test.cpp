@@ -198,4 +198,21 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
     }
 }
 
+// Where the terminal took DECSET 1036, Alt comes as ESC, and U+00F7 is
+// the character ÷ again: a letter typed on a keyboard that has it presses
+// no access key. Only ESC w then Down moves the wallpaper, once.
+TEST(EightBitMeta, OnceMetaSendsEscTheEighthBitIsNoAlt) {
+    const std::string dir = testing::TempDir() + "meta-as-esc-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    FakeTerminal fake(25, 80, xtermAnswering("[?2026;0$y", "[?1036;2$y", "[?1039;2$y"));
+    const pid_t pid = startProgram(fake, dir, "C.UTF-8");
+    EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Default"); }));
+    fake.type("\xc3\xb7\x1b[B\x1bw\x1b[B");
+    EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Shading 1"); }));
+    kill(pid, SIGTERM);
+    const int status = waitFor(pid, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -247,6 +247,16 @@ TEST(InputDecoder, ALeadByteWaitsAsEscDoesAndACharacterAsASequence) {
     EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key(0, 0, '\xb0')}));
 }
 
+// Once the terminal sends Meta as ESC, the eighth bit means a character:
+// ä typed on a keyboard that has it is no Alt+D (which would press Default).
+TEST(InputDecoder, WithMetaAsEscAnAccentedLetterIsALetter) {
+    InputDecoder d;
+    d.setEightBitMeta(false);
+    std::vector<InputEvent> out;
+    d.feed("\xc3\xa4\xe4\x1bw\x85", out);
+    EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key(0, 0, '\x84'), key(0, 0, '\x84'), key('W', A)}));
+}
+
 TEST(InputDecoder, APasteWithoutItsEndStopsSwallowingKeysAfterTheWait) {
     InputDecoder d;
     std::vector<InputEvent> out;

@@ -400,15 +400,19 @@ void InputDecoder::utf8(uint8_t b) {
     const bool alt = altPrefix_;
     const char32_t code = utf8Code_;
     reset();
-    if (code <= 0xFF) return emitMeta(static_cast<uint8_t>(code));
+    if (code <= 0xFF && eightBitMeta_) return emitMeta(static_cast<uint8_t>(code));
     const uint8_t ch = cp437::fromUnicode(code);
     if (ch == '?') return;  // not on the code page
     emitKey(KeyEvent{0, 0, ch}, alt);
 }
 
 // A terminal that sends Meta as the eighth bit: the key of the byte 0x80
-// lower, with Alt.
-void InputDecoder::emitMeta(uint8_t b) { emitKey(keyForByte(static_cast<uint8_t>(b & 0x7F)), true); }
+// lower, with Alt. One that sends Meta as ESC meant the Latin-1 character.
+void InputDecoder::emitMeta(uint8_t b) {
+    if (eightBitMeta_) return emitKey(keyForByte(static_cast<uint8_t>(b & 0x7F)), true);
+    const uint8_t ch = cp437::fromUnicode(b);
+    if (ch != '?') emitKey(KeyEvent{0, 0, ch}, false);
+}
 
 void InputDecoder::retypeAsMeta() {
     const std::string typed = seq_;

@@ -368,6 +368,11 @@ std::string escapeKeyModesOn(const TerminalAnswers& answers) {
     return bytes;
 }
 
+bool metaSendsEscapeOnceSet(const TerminalAnswers& answers) {
+    const int value = modeValue(answers.metaMode, 1036);
+    return switchable(value) || value == 3;  // 3: set for good
+}
+
 std::string escapeKeyModesBack(const TerminalAnswers& answers) {
     std::string bytes;
     for (int mode : kEscapeKeyModes) {

@@ -151,6 +151,7 @@ void Terminal::settleAnswers() {
 // cut-off sequence is still open).
 void Terminal::setKeyModes() {
     keyModesOn_ = escapeKeyModesOn(answers_);
+    decoder_.setEightBitMeta(!metaSendsEscapeOnceSet(answers_));
     if (keyModesOn_.empty()) return;
     guard::setRestorePrefix("\x18" + escapeKeyModesBack(answers_));
     write(keyModesOn_);

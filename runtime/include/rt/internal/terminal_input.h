@@ -70,6 +70,11 @@ public:
     // The replies decoded so far, oldest first; taking them clears the list.
     std::vector<TerminalReply> takeReplies();
 
+    // Whether a character U+0080-U+00FF, or a byte that begins no UTF-8
+    // sequence, is a key with Meta (the default) or the character itself:
+    // once the terminal sends Meta as ESC, an accented letter is a letter.
+    void setEightBitMeta(bool on) { eightBitMeta_ = on; }
+
     bool hasPending() const { return timeoutMs() >= 0; }
     size_t pendingBytes() const { return seq_.size(); }
     bool inPaste() const { return inPaste_; }
@@ -107,6 +112,7 @@ private:
     char32_t utf8Code_ = 0;
     bool altPrefix_ = false;   // an ESC came before the character in progress (Alt)
     bool inPaste_ = false;
+    bool eightBitMeta_ = true;
     std::vector<InputEvent>* out_ = nullptr;
     int outstanding_[kQueryKinds] = {};
     int positionRow_ = 0;

@@ -61,6 +61,8 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 // bytes that put each back as it was. Empty where there is nothing to set.
 std::string escapeKeyModesOn(const TerminalAnswers& answers);
 std::string escapeKeyModesBack(const TerminalAnswers& answers);
+// Whether the bytes above make Meta arrive as ESC (DECSET 1036 can be set).
+bool metaSendsEscapeOnceSet(const TerminalAnswers& answers);
 
 // Outside bytes as a person can read them and no terminal acts on: ESC as
 // "\e", a backslash doubled, every other byte but printable ASCII as "\xNN"
