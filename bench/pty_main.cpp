@@ -1,16 +1,15 @@
-// Key to frame, start-up and peak memory of the real program, measured from
+// Start-up, key to frame and peak memory of the real program, measured from
 // outside through a pseudo-terminal whose other end answers the start-up
-// queries as xterm does, as tmux does, as xterm does but late, or not at
-// all; with a minimal
-// ncurses program that draws the same first frame as the peer for start-up
-// and memory.
+// queries as xterm does (at once, or 2 ms later), as tmux does, as xterm
+// does but after the wait, or not at all; with a minimal ncurses program
+// that draws the same first frame as the peer for start-up and memory.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +31,9 @@ constexpr auto kKeyQuiet = 30ms;  // the same after a key
 // A late terminal answers this long after the queries: after the program's
 // wait for the first frame, well inside the second in which answers count.
 constexpr auto kLateBy = 80ms;
+// A distant one answers within the wait, but no sooner than a terminal at
+// the end of a slow link or a busy display would.
+constexpr auto kDistantBy = 2ms;
 
 // The terminal on the other end of the pty: what it answers and how it
 // draws. Nothing else from the caller's environment reaches the programs.
@@ -41,6 +43,7 @@ struct PtySetup {
     testing_support::VtProfile terminal;  // ours is checked on it
     testing_support::VtProfile asTerminfo;  // the ncurses program is checked on it (it takes terminfo's word)
     std::chrono::milliseconds answerDelay{0};
+    bool late = false;  // the answers come after the first frame
 };
 
 const PtySetup kPtySetups[] = {
@@ -52,8 +55,10 @@ const PtySetup kPtySetups[] = {
      profiles::kTmux},
     {"silent", {"TERM=xterm-256color", "LANG=C.UTF-8"}, profiles::silent(profiles::kUrxvt),
      profiles::silent(profiles::kXterm)},
+    {"distant", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm,
+     profiles::kXterm, kDistantBy},
     {"late", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm, profiles::kXterm,
-     kLateBy},
+     kLateBy, true},
 };
 
 class ScratchDirectory {
@@ -187,9 +192,9 @@ Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, 
     const auto& answers = w.child.answersSent();
     if (!answers.empty()) s.answeredMicros = micros(answers.front().sent - exec);
     const size_t frameStart = side.ours ? afterQueries(out) : 0;
-    if (setup.answerDelay.count() && side.ours && answers.empty())
-        throw std::runtime_error("the late terminal never answered");
-    if (setup.answerDelay.count() == 0 || answers.empty()) {  // the peer asks nothing
+    if (side.ours && answers.empty() && setup.terminal.da1)
+        throw std::runtime_error(std::string("the ") + setup.name + " terminal never answered");
+    if (!setup.late || answers.empty()) {  // the peer asks nothing
         // The frame in the colours of the last screen: a first frame in other
         // colours and the repaint after it count as start-up.
         s.colours = checkShown(w.terminal, frame, side.who);
@@ -334,6 +339,7 @@ int main(int argc, char** argv) {
                 const PtySetup& setup = kPtySetups[i];
                 json.beginObject().value("setup", setup.name);
                 if (setup.answerDelay.count()) json.value("answerDelayMs", static_cast<long>(setup.answerDelay.count()));
+                if (setup.late) json.value("late", true);
                 for (bool ours : {true, false}) {
                     json.beginArray(ours ? "ours" : "peer");
                     for (const Run& run : order)

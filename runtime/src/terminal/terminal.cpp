@@ -61,10 +61,16 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
     g_terminalExists = true;
     querySize();
     enter();
-    if (asked_) {
-        awaitAnswers(kFirstAnswerWaitMs);
-        if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
-    }
+}
+
+// The program loads and composes while the answers travel; the first frame
+// waits for what is still outstanding.
+void Terminal::awaitFirstAnswers() {
+    if (!asked_ || firstWaitDone_) return;
+    firstWaitDone_ = true;
+    const auto spent = std::chrono::steady_clock::now() - askedAt_;
+    awaitAnswers(kFirstAnswerWaitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
 }
 
 Terminal::~Terminal() {
@@ -183,6 +189,7 @@ bool Terminal::frameFits() const {
 }
 
 void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
+    awaitFirstAnswers();
     frameRows_ = frame.height();
     frameColumns_ = frame.width();
     if (!frameFits()) {
