@@ -68,8 +68,9 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
 void Terminal::awaitFirstAnswers() {
     if (!asked_ || firstWaitDone_) return;
     firstWaitDone_ = true;
-    const auto spent = std::chrono::steady_clock::now() - askedAt_;
-    awaitAnswers(kFirstAnswerWaitMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - askedAt_);
+    awaitAnswers(kFirstAnswerWaitMs - static_cast<int>(spent.count()));
     if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
 }
 
