@@ -10,7 +10,7 @@ CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON $(
 # A warning fails every build the tests make.
 WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps clean bench package
+.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps clean bench bench-docs package
 
 deps:
 	@tools/install-deps
@@ -66,12 +66,17 @@ terminals: build
 	tools/terminals-table $(BUILD)/bin/huebench README.md
 
 # `make bench` measures our terminal output against ncurses and the program
-# through a pty, and writes the results into docs/performance.md.
+# through a pty; the results and the page made from them stay in
+# $(BENCH_BUILD)/results. `make bench-docs` then copies those results into
+# bench/results and rewrites docs/performance.md and its chart from them.
 BENCH_BUILD ?= build-bench
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DHUEBENCH_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	bench/run.sh $(BENCH_BUILD)
+
+bench-docs:
+	bench/publish.sh $(BENCH_BUILD)
 
 # `make package` builds the Debian package from a plain Release build of its own.
 PACKAGE_BUILD ?= build-package

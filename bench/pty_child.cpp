@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,11 +30,19 @@ PtyChild::PtyChild(const std::vector<std::string>& argv, const std::vector<std::
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = rt::kScreenColumns;
+    execTime_ = mmap(nullptr, sizeof(Clock::rep), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (execTime_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    *static_cast<volatile Clock::rep*>(execTime_) = 0;
     started_ = Clock::now();
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "forkpty");
+    if (pid_ < 0) {
+        const int error = errno;
+        munmap(execTime_, sizeof(Clock::rep));
+        throw std::system_error(error, std::generic_category(), "forkpty");
+    }
     if (pid_ == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        *static_cast<volatile Clock::rep*>(execTime_) = Clock::now().time_since_epoch().count();
         execve(args[0], args.data(), vars.data());
         _exit(127);
     }
@@ -47,12 +56,21 @@ PtyChild::~PtyChild() {
         waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+    if (execTime_) munmap(execTime_, sizeof(Clock::rep));
+}
+
+// The child writes it before anything reaches the pty, so by the first
+// piece of output it is there.
+Clock::time_point PtyChild::execed() const {
+    const Clock::rep t = *static_cast<volatile Clock::rep*>(execTime_);
+    if (t == 0) throw std::runtime_error("the program was never started");
+    return Clock::time_point(Clock::duration(t));
 }
 
 void PtyChild::sendDueAnswers() {
     while (!held_.empty() && held_.front().first <= Clock::now()) {
         write(held_.front().second);
-        heldSent_.push_back({Clock::now(), output_.size(), lastPiece_});
+        answersSent_.push_back({Clock::now(), output_.size(), lastPiece_});
         held_.erase(held_.begin());
     }
 }
@@ -75,10 +93,11 @@ bool PtyChild::readSome(Clock::time_point deadline) {
     lastPiece_ = Clock::now();
     if (n <= 0) return false;  // EIO: the child has closed the terminal
     output_.append(buf, static_cast<size_t>(n));
+    pieces_.push_back({output_.size(), lastPiece_});
     if (answer_) {
         std::string answer = answer_(std::string_view(buf, static_cast<size_t>(n)));
         if (answer.empty()) return true;
-        if (answerDelay_.count() == 0) write(answer);
+        if (answerDelay_.count() == 0) answersSent_.push_back({write(answer), output_.size(), lastPiece_});
         else held_.emplace_back(lastPiece_ + answerDelay_, std::move(answer));
     }
     return true;

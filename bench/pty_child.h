@@ -27,6 +27,9 @@ public:
     PtyChild& operator=(const PtyChild&) = delete;
 
     Clock::time_point started() const { return started_; }
+    // When the child called execve: the fork itself is not the program's.
+    Clock::time_point execed() const;
+    pid_t pid() const { return pid_; }
 
     // A terminal answers what the program asks: `answer` sees every piece
     // of output as it arrives and returns the bytes to send back at once.
@@ -34,14 +37,21 @@ public:
     // Holds each answer back for `delay` after the output that asked for it,
     // as a terminal at the end of a slow link would.
     void answerAfter(std::chrono::milliseconds delay) { answerDelay_ = delay; }
-    // Every held answer as it went out: when, and how much output had come
-    // by then and when its last piece had come.
-    struct HeldAnswer {
+    // Every answer as it went out (held or not): when, and how much output
+    // had come by then and when its last piece had come.
+    struct SentAnswer {
         Clock::time_point sent;
         size_t outputBefore;
         Clock::time_point lastPieceBefore;
     };
-    const std::vector<HeldAnswer>& heldAnswers() const { return heldSent_; }
+    const std::vector<SentAnswer>& answersSent() const { return answersSent_; }
+
+    // Each piece of output as it was read: where it ends in output() and when.
+    struct Piece {
+        size_t end;
+        Clock::time_point at;
+    };
+    const std::vector<Piece>& pieces() const { return pieces_; }
 
     // Reads until nothing more comes for `quiet`; returns when the last piece
     // came (or `since` when nothing came).
@@ -75,7 +85,9 @@ private:
     std::function<std::string(std::string_view)> answer_;
     std::chrono::milliseconds answerDelay_{0};
     std::vector<std::pair<Clock::time_point, std::string>> held_;  // due, bytes; in order
-    std::vector<HeldAnswer> heldSent_;
+    std::vector<SentAnswer> answersSent_;
+    std::vector<Piece> pieces_;
+    void* execTime_ = nullptr;  // shared with the child: its clock just before execve
 };
 
 }  // namespace bench

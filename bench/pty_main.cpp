@@ -1,15 +1,15 @@
-// Key to frame, start-up and peak memory of the real program, measured from
+// Start-up, key to frame and peak memory of the real program, measured from
 // outside through a pseudo-terminal whose other end answers the start-up
-// queries as xterm does, as tmux does, as xterm does but late, or not at
-// all; with a minimal
-// ncurses program that draws the same first frame as the peer for start-up
-// and memory.
+// queries as xterm does (at once, or 2 ms later), as tmux does, as xterm
+// does but after the wait, or not at all; with a minimal ncurses program
+// that draws the same first frame as the peer for start-up and memory.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +31,9 @@ constexpr auto kKeyQuiet = 30ms;  // the same after a key
 // A late terminal answers this long after the queries: after the program's
 // wait for the first frame, well inside the second in which answers count.
 constexpr auto kLateBy = 80ms;
+// A distant one answers within the wait, but no sooner than a terminal at
+// the end of a slow link or a busy display would.
+constexpr auto kDistantBy = 2ms;
 
 // The terminal on the other end of the pty: what it answers and how it
 // draws. Nothing else from the caller's environment reaches the programs.
@@ -40,6 +43,7 @@ struct PtySetup {
     testing_support::VtProfile terminal;  // ours is checked on it
     testing_support::VtProfile asTerminfo;  // the ncurses program is checked on it (it takes terminfo's word)
     std::chrono::milliseconds answerDelay{0};
+    bool late = false;  // the answers come after the first frame
 };
 
 const PtySetup kPtySetups[] = {
@@ -51,8 +55,10 @@ const PtySetup kPtySetups[] = {
      profiles::kTmux},
     {"silent", {"TERM=xterm-256color", "LANG=C.UTF-8"}, profiles::silent(profiles::kUrxvt),
      profiles::silent(profiles::kXterm)},
+    {"distant", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm,
+     profiles::kXterm, kDistantBy},
     {"late", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm, profiles::kXterm,
-     kLateBy},
+     kLateBy, true},
 };
 
 class ScratchDirectory {
@@ -98,89 +104,140 @@ struct Watched {
     testing_support::VtModel terminal;
 };
 
-// What came through the pty must show the frame, as the bytes benchmark
-// checks for every frame: neither side may win by drawing less. Either
-// program picks its colours; all of the frame must be in one of the modes.
-const char* checkShown(const testing_support::VtModel& vt, const tools::RecordedFrame& frame, const char* who) {
-    using rt::term::ColourMode;
-    const std::pair<ColourMode, const char*> modes[] = {
-        {ColourMode::TrueColour, "24-bit"}, {ColourMode::Palette256, "256"}, {ColourMode::Ansi16, "16"}};
-    std::string diffs;
-    for (const auto& [mode, name] : modes) {
-        diffs = bench::checkScreen(vt, frame.screen, frame.cursor, mode);
-        if (diffs.empty()) return name;
-    }
-    throw std::runtime_error(std::string(who) + " did not show the first frame (in 16 colours):\n" + diffs);
+using rt::term::ColourMode;
+constexpr std::pair<ColourMode, const char*> kColourModes[] = {
+    {ColourMode::TrueColour, "24-bit"}, {ColourMode::Palette256, "256"}, {ColourMode::Ansi16, "16"}};
+
+// The colours in which the model shows the whole frame exactly, or null.
+// Either program picks its colours; all of the frame must be in one mode.
+const char* shownIn(const testing_support::VtModel& vt, const tools::RecordedFrame& frame) {
+    for (const auto& [mode, name] : kColourModes)
+        if (bench::checkScreen(vt, frame.screen, frame.cursor, mode).empty()) return name;
+    return nullptr;
 }
 
+// What came through the pty must show the frame, as the bytes benchmark
+// checks for every frame: neither side may win by drawing less.
+const char* checkShown(const testing_support::VtModel& vt, const tools::RecordedFrame& frame, const char* who) {
+    if (const char* name = shownIn(vt, frame)) return name;
+    throw std::runtime_error(std::string(who) + " did not show the first frame (in 16 colours):\n" +
+                             bench::checkScreen(vt, frame.screen, frame.cursor, ColourMode::Ansi16));
+}
+
+// One start, timed from the child's execve. The output is replayed piece
+// by piece on a fresh model afterwards: the first frame is complete with
+// the piece after which the screen shows it, so that nothing the program
+// sends before it (queries of any number) or after it (mode changes)
+// moves the figure, and a repaint in other colours is seen as one.
 struct Start {
-    double micros;  // to the last byte of the first frame
-    long peakRssKb;
-    const char* colours;  // of the first frame
-    size_t frameBytes = 0;  // ours: the first frame, after the queries
+    double micros = 0;           // to the last byte of the first frame, in the colours it keeps
+    double firstByteMicros = 0;  // to the first byte of output
+    double lastByteMicros = 0;   // to the last byte before the program went quiet
+    double answeredMicros = 0;   // to the fake terminal's first answer (ours)
+    double cpuMicros = 0;        // the program's CPU time by then
+    long peakRssKb = 0;
+    const char* colours = nullptr;  // of the first frame
+    size_t frameBytes = 0;  // the first frame, after the queries
+    size_t bytesAfter = 0;  // after the first frame
     // Late answers: the screen they leave and the repaint they cost.
     const char* finalColours = nullptr;
-    double answeredMicros = 0;  // from the fork to the answers' write
     size_t repaintBytes = 0;
-    double repaintMicros = 0;   // from the answers' write to the last byte after them
+    double repaintMicros = 0;  // from the answers' write to the last byte after them
 };
+
+// The piece of output after which the model, fed from the start, first shows
+// the frame (in `colours` if given); npos when it never does.
+size_t pieceShowing(const bench::PtyChild& child, int rows, const testing_support::VtProfile& profile,
+                    const tools::RecordedFrame& frame, const char* colours, size_t upTo) {
+    testing_support::VtModel vt(rows, rt::kScreenColumns, profile);
+    size_t fed = 0;
+    const auto& pieces = child.pieces();
+    for (size_t i = 0; i < pieces.size() && pieces[i].end <= upTo; ++i) {
+        vt.feed(std::string_view(child.output()).substr(fed, pieces[i].end - fed));
+        fed = pieces[i].end;
+        const char* shown = shownIn(vt, frame);
+        if (shown && (!colours || std::string_view(shown) == colours)) return i;
+    }
+    return std::string::npos;
+}
 
 // The queries end with DA1; what follows is the frame.
 size_t afterQueries(const std::string& output) {
-    const size_t at = output.find("\x1b[c");
+    const size_t at = output.rfind("\x1b[c", std::min(output.size(), output.find("\x1b[2J")));
     if (at == std::string::npos) throw std::runtime_error("huebench sent no DA1 query");
     return at + 3;
 }
 
-// Ours: from the fork to the last byte of the first frame, the answers
-// included; closed with Alt+F4. Where the answers come late, the first
-// frame is what came before them, checked on a model fed only that much.
-Start startOurs(const std::string& binary, int rows, const PtySetup& setup) {
+struct Side {
+    const char* who;
+    bool ours;
+};
+
+// From exec to the last byte of the first frame, the answers' round trips
+// included; the program is then closed with a key.
+Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, const PtySetup& setup) {
     ScratchDirectory dir;
-    Watched w({binary}, dir.path(), rows, setup, setup.terminal);
+    const testing_support::VtProfile& profile = side.ours ? setup.terminal : setup.asTerminfo;
+    Watched w(argv, dir.path(), rows, setup, profile);
     const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
     const tools::RecordedFrame& frame = bench::session(rows).frames.front();
     const std::string& out = w.child.output();
-    const size_t queries = afterQueries(out);
-    Start s{micros(last - w.child.started()), 0, nullptr};
-    if (setup.answerDelay.count() == 0) {
-        s.colours = checkShown(w.terminal, frame, "huebench");
-        s.frameBytes = out.size() - queries;
+    const auto& pieces = w.child.pieces();
+    if (pieces.empty()) throw std::runtime_error(std::string(side.who) + " wrote nothing");
+    const auto exec = w.child.execed();
+    Start s;
+    s.firstByteMicros = micros(pieces.front().at - exec);
+    s.lastByteMicros = micros(last - exec);
+    s.cpuMicros = std::chrono::duration<double, std::micro>(w.child.cpuTime()).count();
+    const auto& answers = w.child.answersSent();
+    if (!answers.empty()) s.answeredMicros = micros(answers.front().sent - exec);
+    const size_t frameStart = side.ours ? afterQueries(out) : 0;
+    if (side.ours && answers.empty() && setup.terminal.da1)
+        throw std::runtime_error(std::string("the ") + setup.name + " terminal never answered");
+    if (!setup.late || answers.empty()) {  // the peer asks nothing
+        // The frame in the colours of the last screen: a first frame in other
+        // colours and the repaint after it count as start-up.
+        s.colours = checkShown(w.terminal, frame, side.who);
+        const size_t at = pieceShowing(w.child, rows, profile, frame, s.colours, out.size());
+        s.micros = micros(pieces[at].at - exec);
+        s.frameBytes = pieces[at].end - frameStart;
+        s.bytesAfter = out.size() - pieces[at].end;
     } else {
-        const auto& held = w.child.heldAnswers();
-        if (held.empty()) throw std::runtime_error("the late terminal never answered");
-        const auto& answered = held.front();
-        testing_support::VtModel before(rows, rt::kScreenColumns, setup.terminal);
-        before.feed(std::string_view(out).substr(0, answered.outputBefore));
-        s.colours = checkShown(before, frame, "huebench, before the late answers,");
-        s.micros = micros(answered.lastPieceBefore - w.child.started());
-        s.frameBytes = answered.outputBefore - queries;
-        s.answeredMicros = micros(answered.sent - w.child.started());
+        const auto& answered = answers.front();
+        const size_t at = pieceShowing(w.child, rows, profile, frame, nullptr, answered.outputBefore);
+        if (at == std::string::npos)
+            throw std::runtime_error(std::string(side.who) + " showed no first frame before the late answers");
+        testing_support::VtModel before(rows, rt::kScreenColumns, profile);
+        before.feed(std::string_view(out).substr(0, pieces[at].end));
+        s.colours = checkShown(before, frame, side.who);
+        s.micros = micros(pieces[at].at - exec);
+        s.frameBytes = pieces[at].end - frameStart;
         s.repaintBytes = out.size() - answered.outputBefore;
         if (s.repaintBytes) s.repaintMicros = micros(last - answered.sent);
-        s.finalColours = checkShown(w.terminal, frame, "huebench, after the late answers,");
+        s.finalColours = checkShown(w.terminal, frame, side.who);
     }
-    w.child.write("\x1b[1;3S");  // Alt+F4, nothing edited: no question
+    w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
     const auto end = w.child.wait(10s);
-    checkEnding(end, "huebench");
-    if (!dir.empty()) throw std::runtime_error("huebench wrote a file without being asked to");
+    checkEnding(end, side.who);
+    if (!dir.empty()) throw std::runtime_error(std::string(side.who) + " wrote a file without being asked to");
     s.peakRssKb = end.peakRssKb;
     return s;
 }
 
-// The peer draws, then waits for a key: its frame is complete when the
-// output stops.
-Start startPeer(const std::string& binary, const std::string& frameFile, int rows, const PtySetup& setup) {
-    ScratchDirectory dir;
-    Watched w({binary, frameFile}, dir.path(), rows, setup, setup.asTerminfo);
-    const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
-    if (w.child.output().size() < static_cast<size_t>(rows) * rt::kScreenColumns)
-        throw std::runtime_error("the ncurses peer drew too little");
-    const char* colours = checkShown(w.terminal, bench::session(rows).frames.front(), "the ncurses peer");
-    w.child.write("q");
-    const auto end = w.child.wait(10s);
-    checkEnding(end, "the ncurses peer");
-    return {micros(last - w.child.started()), end.peakRssKb, colours};
+void writeStart(bench::JsonWriter& json, const Start& s) {
+    json.value("micros", s.micros)
+        .value("firstByteMicros", s.firstByteMicros)
+        .value("lastByteMicros", s.lastByteMicros)
+        .value("cpuMicros", s.cpuMicros)
+        .value("peakRssKb", s.peakRssKb)
+        .value("colours", s.colours)
+        .value("frameBytes", static_cast<long>(s.frameBytes))
+        .value("bytesAfter", static_cast<long>(s.bytesAfter));
+    if (s.answeredMicros) json.value("answeredMicros", s.answeredMicros);
+    if (s.finalColours)
+        json.value("repaintBytes", static_cast<long>(s.repaintBytes))
+            .value("repaintMicros", s.repaintMicros)
+            .value("finalColours", s.finalColours);
 }
 
 struct KeyStep {
@@ -250,7 +307,9 @@ int main(int argc, char** argv) {
     try {
         ScratchDirectory frames;
         bench::JsonWriter json;
-        json.beginObject().beginArray("modes");
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        json.beginObject().value("runs", static_cast<long>(runs)).value("seed", static_cast<long>(seed)).beginArray("modes");
         for (int rows : {25, 50}) {
             // The peer's frame: the session's first, in a file of its own.
             tools::FrameRecording first;
@@ -259,30 +318,39 @@ int main(int argc, char** argv) {
             const std::string frameFile = frames.path() + "/first-80x" + std::to_string(rows) + ".frames";
             tools::saveFrameRecording(frameFile, first);
 
+            // Every start of both programs on every terminal, in one random
+            // order, so that neither sees a quieter machine than the other.
+            struct Run {
+                size_t setup;
+                bool ours;
+                Start start;
+            };
+            std::vector<Run> order;
+            for (size_t i = 0; i < std::size(kPtySetups); ++i)
+                for (int n = 0; n < runs; ++n) order.push_back({i, true, {}}), order.push_back({i, false, {}});
+            std::shuffle(order.begin(), order.end(), random);
+            for (Run& run : order) {
+                const PtySetup& setup = kPtySetups[run.setup];
+                run.start = run.ours ? startUp({"huebench", true}, {huebench}, rows, setup)
+                                     : startUp({"the ncurses peer", false}, {peer, frameFile}, rows, setup);
+            }
             json.beginObject().value("rows", rows).beginArray("setups");
-            for (const PtySetup& setup : kPtySetups) {
+            for (size_t i = 0; i < std::size(kPtySetups); ++i) {
+                const PtySetup& setup = kPtySetups[i];
                 json.beginObject().value("setup", setup.name);
                 if (setup.answerDelay.count()) json.value("answerDelayMs", static_cast<long>(setup.answerDelay.count()));
-                json.beginArray("starts");
-                for (int i = 0; i < runs; ++i) {  // taking turns, so that both see the same machine
-                    const Start ours = startOurs(huebench, rows, setup);
-                    const Start theirs = startPeer(peer, frameFile, rows, setup);
-                    json.beginObject()
-                        .value("oursMicros", ours.micros)
-                        .value("oursPeakRssKb", ours.peakRssKb)
-                        .value("oursColours", ours.colours)
-                        .value("oursFrameBytes", static_cast<long>(ours.frameBytes));
-                    if (ours.finalColours)
-                        json.value("oursAnsweredMicros", ours.answeredMicros)
-                            .value("oursRepaintBytes", static_cast<long>(ours.repaintBytes))
-                            .value("oursRepaintMicros", ours.repaintMicros)
-                            .value("oursFinalColours", ours.finalColours);
-                    json.value("peerMicros", theirs.micros)
-                        .value("peerPeakRssKb", theirs.peakRssKb)
-                        .value("peerColours", theirs.colours)
-                        .endObject();
+                if (setup.late) json.value("late", true);
+                for (bool ours : {true, false}) {
+                    json.beginArray(ours ? "ours" : "peer");
+                    for (const Run& run : order)
+                        if (run.setup == i && run.ours == ours) {
+                            json.beginObject();
+                            writeStart(json, run.start);
+                            json.endObject();
+                        }
+                    json.endArray();
                 }
-                json.endArray().endObject();
+                json.endObject();
             }
             json.endArray();
             measureKeys(json, huebench, rows, kPtySetups[0]);

@@ -83,12 +83,12 @@ TEST(TerminalProbe, DrawsRightInEveryTerminalAndRepeatsOnlyWhereProven) {
         SCOPED_TRACE(c.script.name);
         FakeTerminal fake(25, 80, c.script);
         Terminal t(fake.slave(), fake.slave(), c.env);
+        const TextScreen frame = desktopFrame();
+        t.present(frame, CursorState{});  // the first frame waits for the answers
         EXPECT_EQ(static_cast<int>(t.capabilities().colour), static_cast<int>(c.colour));
         EXPECT_EQ(t.capabilities().repeat, c.repeat);
         EXPECT_EQ(t.capabilities().repeatAny, c.repeatAny);
         EXPECT_EQ(t.capabilities().utf8, c.script.utf8);
-        const TextScreen frame = desktopFrame();
-        t.present(frame, CursorState{});
         std::string diff;
         const bool shown = fake.waitUntil([&](const VtModel& vt) {
             diff = testing_support::compareWithFrame(vt, frame, c.colour);

@@ -59,10 +59,17 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
     g_terminalExists = true;
     querySize();
     enter();
-    if (asked_) {
-        awaitAnswers(kFirstAnswerWaitMs);
-        if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
-    }
+}
+
+// The program loads and composes while the answers travel; the first frame
+// waits for what is still outstanding.
+void Terminal::awaitFirstAnswers() {
+    if (!asked_ || firstWaitDone_) return;
+    firstWaitDone_ = true;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - askedAt_);
+    awaitAnswers(kFirstAnswerWaitMs - static_cast<int>(spent.count()));
+    if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
 }
 
 Terminal::~Terminal() {
@@ -230,6 +237,7 @@ void Terminal::scrollView(const CursorState& cursor) {
 }
 
 void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
+    awaitFirstAnswers();
     frameRows_ = frame.height();
     frameColumns_ = frame.width();
     const Rect least = inView_.window ? *inView_.window

@@ -25,8 +25,9 @@ public:
     // std::system_error when it cannot. Only one may exist at a time.
     Terminal(int inFd, int outFd, Capabilities caps);
     // The same, but asks the terminal what it can do: the answers and `env`
-    // decide the capabilities. Waits kFirstAnswerWaitMs at most for the
-    // answers, so that the first frame is drawn once in the right colours;
+    // decide the capabilities. The first present waits until
+    // kFirstAnswerWaitMs after the queries at most for the answers, so that
+    // the first frame is drawn once in the right colours;
     // an answer that comes later, up to kAnswerWaitMs after the queries,
     // still counts, and repaints the screen when it changes the colours.
     Terminal(int inFd, int outFd, const TerminalEnvironment& env);
@@ -63,6 +64,7 @@ public:
 
 private:
     Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnvironment* env);
+    void awaitFirstAnswers();
     void takeReplies();
     void settleAnswers();
     void setKeyModes();
@@ -95,7 +97,7 @@ private:
     bool inputEnded_ = false;
     std::deque<InputEvent> events_;
     std::optional<TerminalEnvironment> env_;  // set when the terminal is asked
-    bool asked_ = false, settled_ = false;
+    bool asked_ = false, settled_ = false, firstWaitDone_ = false;
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
     std::string keyModesOn_;  // the key modes set once the answers settled
