@@ -24,7 +24,7 @@ run("${CMAKE_COMMAND}" -E env DEB_BUILD_OPTIONS=parallel=4 TZ=Pacific/Kiritimati
 
 file(GLOB debs RELATIVE "${first}" "${first}/*.deb")
 list(SORT debs)
-if(NOT debs STREQUAL "huebench-dbgsym_1.0-1_amd64.deb;huebench_1.0-1_amd64.deb" AND NOT debs MATCHES "^huebench-dbgsym_[^;]+\\.deb;huebench_[^;]+\\.deb$")
+if(NOT debs MATCHES "^huebench-dbgsym_[^;]+\\.deb;huebench_[^;]+\\.deb$")
   message(FATAL_ERROR "expected the package and its -dbgsym package in ${first}, found: ${debs}")
 endif()
 foreach(deb ${debs})
