@@ -3,24 +3,26 @@
 #
 # `make run` builds huebench (no tests) and starts it in this terminal.
 # `make test` runs, in this order:
-#   1. fuzz           the fuzz targets (clang, build-fuzz/) for FUZZ_SECONDS each;
-#   2. test-plain     every test of the RelWithDebInfo build (build/): unit and
-#                     end-to-end tests, the terminal matrix under Xvfb, the
-#                     install check, the Debian package built twice and compared,
-#                     lintian;
-#   3. test-sanitize  every test again under ASan+UBSan (build-asan/), but the
-#                     package ones.
+#   1. fuzz           both fuzz targets (clang, build-fuzz/), FUZZ_SECONDS each;
+#   2. test-plain     the RelWithDebInfo build's tests (build/): unit tests,
+#                     end-to-end in tmux and through a pty, the terminal matrix
+#                     under Xvfb, the pictures, the install of this build and
+#                     of a plain Release build of its own, and the Debian
+#                     package built twice in clean clones, compared, linted;
+#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the two
+#                     tests that make builds of their own.
 # Each ctest run ends with the reason of every test it skipped.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON $(WERROR)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=ON -DHUEBENCH_BENCH=ON $(WERROR)
 # A warning fails every build the tests make.
 WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-# `make run` needs neither GoogleTest nor the benchmarks' libraries.
+# `make run` needs neither GoogleTest nor the benchmarks' libraries; a build
+# directory the tests configured stays as it is.
 RUN_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF $(WERROR)
 
 .PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench package install
@@ -36,7 +38,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-build
-	cmake -S . -B $(BUILD) $(RUN_FLAGS)
+	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(RUN_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target huebench
 	$(BUILD)/bin/huebench
 
@@ -105,7 +107,7 @@ PREFIX ?= /usr/local
 RELEASE_BUILD ?= build-release
 install: deps-build
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target huebench
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
 clean:
