@@ -1,37 +1,60 @@
-# Two commands: `make run` builds and starts huebench in this terminal,
-# `make test` builds and runs every test (plain, then under ASan+UBSan,
-# then the fuzz targets for a fixed budget).
+# `./setup run` and `./setup test` (the README's two commands) install what
+# is missing, make included, and then run `make run` or `make test`.
+#
+# `make run` builds huebench (no tests) and starts it in this terminal.
+# `make test` runs, in this order:
+#   1. fuzz           both fuzz targets (clang, build-fuzz/), FUZZ_SECONDS each;
+#   2. test-plain     the RelWithDebInfo build's tests (build/): unit tests,
+#                     end-to-end in tmux and through a pty, the terminal matrix
+#                     under Xvfb, the pictures, the install of this build and
+#                     of a plain Release build of its own, and the Debian
+#                     package built twice in clean clones, compared, linted;
+#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the two
+#                     tests that make builds of their own.
+# Each ctest run ends with the reason of every test it skipped.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_BENCH=ON $(WERROR)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=ON -DHUEBENCH_BENCH=ON $(WERROR)
 # A warning fails every build the tests make.
 WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps clean bench bench-docs package
+# `make run` needs neither GoogleTest nor the benchmarks' libraries; a build
+# directory the tests configured stays as it is.
+RUN_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF $(WERROR)
+
+.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
+
+deps-build:
+	@tools/install-deps build
 
 deps:
-	@tools/install-deps
+	@tools/install-deps test
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+run: deps-build
+	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(RUN_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target huebench
 	$(BUILD)/bin/huebench
 
+# ctest's own summary names the skipped tests; tools/skip-reasons adds why.
+CTEST = ctest -j $(JOBS) --output-on-failure --output-junit Testing/results.xml
+
 test-plain: build
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	@status=0; $(CTEST) --test-dir $(BUILD) || status=$$?; \
+	  tools/skip-reasons $(BUILD) || status=1; exit $$status
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DHUEBENCH_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+	@status=0; ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(CTEST) --test-dir $(ASAN_BUILD) || status=$$?; \
+	  tools/skip-reasons $(ASAN_BUILD) || status=1; exit $$status
 
 # Each fuzz target starts from the corpus kept in the repository and writes
 # what it finds to a scratch directory, so the repository stays as it is.
@@ -78,12 +101,19 @@ bench: deps
 bench-docs:
 	bench/publish.sh $(BENCH_BUILD)
 
-# `make package` builds the Debian package from a plain Release build of its own.
+# `make package` builds the Debian package with dpkg-buildpackage from a copy
+# of the tracked files, so the .deb files land in $(PACKAGE_BUILD).
 PACKAGE_BUILD ?= build-package
 package: deps
-	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
-	@ls $(PACKAGE_BUILD)/huebench_*.deb
+	tools/build-package . $(PACKAGE_BUILD)
+
+# `make install` puts a stripped Release build under PREFIX.
+PREFIX ?= /usr/local
+RELEASE_BUILD ?= build-release
+install: deps-build
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(RELEASE_BUILD)
