@@ -9,11 +9,6 @@
 
 #include "rt/internal/terminal_input.h"
 
-// Compiled in here rather than taken from the runtime library, so that the
-// fuzzer's coverage instrumentation sees the decoder's branches.
-#include "../../runtime/src/terminal/input_decoder.cpp"
-#include "../../runtime/src/terminal/key_tables.cpp"
-
 using rt::InputEvent;
 using rt::term::InputDecoder;
 using rt::term::Query;

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "../../runtime/src/files/pending_temp_file.h"
+#include "rt/internal/pending_temp_file.h"
 
 namespace testing_support {
 

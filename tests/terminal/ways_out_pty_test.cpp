@@ -20,8 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../../runtime/src/files/pending_temp_file.h"
-#include "../../runtime/src/terminal/tty_guard.h"
+#include "rt/internal/pending_temp_file.h"
+#include "rt/internal/tty_guard.h"
 #include "fake_terminal.h"
 #include "pty.h"
 #include "terminal_checks.h"

@@ -1,0 +1,76 @@
+#include "rt/appearance.h"
+
+#include "rt/internal/colour_check.h"
+#include "rt/error.h"
+
+namespace rt {
+
+AppearanceTable::AppearanceTable() : bytes_(kStartBytes) { deriveMenuColours(); }
+
+int16_t AppearanceTable::read(int16_t index) const {
+    if (static_cast<uint16_t>(index) >= kEntries) raiseError(errPropertyNotFound);
+    uint8_t b = bytes_[static_cast<size_t>(index)];
+    if (index == DesktopPattern) return b;
+    return static_cast<int16_t>(static_cast<int8_t>(b));
+}
+
+void AppearanceTable::write(int16_t index, int16_t value) {
+    if (static_cast<uint16_t>(index) >= kEntries) raiseError(errPropertyNotFound);
+    const auto i = static_cast<size_t>(index);
+    const auto unsignedValue = static_cast<uint16_t>(value);
+
+    if (index == WindowShadow || index == ThreeD) {
+        uint8_t stored = value != 0 ? 255 : 0;
+        if (stored == bytes_[i]) return;
+        bytes_[i] = stored;
+        deriveMenuColours();
+        redraw();
+        return;
+    }
+    if (index == DesktopPattern) {
+        if (unsignedValue > 255) raiseError(errInvalidPropertyValue);
+        if (value == 0) {
+            const TextScreen* now = currentScreen ? &currentScreen() : nullptr;
+            if (now && now->width() != kScreenColumns) raiseError(errInvalidScreenMode);
+            snapshot_.reset();
+            bytes_[i] = 0;
+            if (now) snapshot_ = *now;
+            deriveMenuColours();
+            return;  // shown wherever the desktop is drawn next
+        }
+        snapshot_.reset();
+        bytes_[i] = static_cast<uint8_t>(value);
+        deriveMenuColours();
+        redraw();
+        return;
+    }
+    checkColour(value);
+    if (bytes_[i] == static_cast<uint8_t>(value)) return;
+    bytes_[i] = static_cast<uint8_t>(value);
+    deriveMenuColours();
+    redraw();
+}
+
+int AppearanceTable::lightEdge(int back) {
+    if (back == 0 || back == 8) return 7;
+    if (back >= 1 && back <= 7) return back + 8;
+    return back - 8;
+}
+
+int AppearanceTable::darkEdge(int back) { return back == 0 ? 8 : 0; }
+
+void AppearanceTable::deriveMenuColours() {
+    const int back = colour(MenuBack), selBack = colour(MenuSelectedBack);
+    menu_.item = makeAttr(colour(MenuFore), back);
+    menu_.disabled = makeAttr(colour(DisabledFore), back);
+    menu_.accessKey = makeAttr(colour(AccessKeyFore), back);
+    menu_.selected = makeAttr(colour(MenuSelectedFore), selBack);
+    menu_.selectedAccessKey = makeAttr(colour(AccessKeyFore), selBack);
+}
+
+void AppearanceTable::redraw() {
+    ++redraws_;
+    if (onRedraw) onRedraw();
+}
+
+}  // namespace rt
