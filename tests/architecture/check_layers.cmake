@@ -1,0 +1,96 @@
+# Every quoted #include in the runtime names a header of the file's own layer
+# or of a layer below it, and none anywhere reaches into a folder by a path
+# of its own (".." or absolute). The build's include directories already
+# refuse a header of a layer above; this also catches a file that names one
+# relative to itself, which a compiler always finds.
+#   cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# The layers from the bottom up, each with the layers it may include.
+set(LAYERS core files terminal controls desktop program)
+set(MAY_INCLUDE_core core)
+set(MAY_INCLUDE_files core files)
+set(MAY_INCLUDE_terminal core terminal)
+set(MAY_INCLUDE_controls core controls)
+set(MAY_INCLUDE_desktop core files controls desktop)
+set(MAY_INCLUDE_program core files terminal controls desktop program)
+
+# The includes that still cross a layer until their seam is in place; the
+# runtime's CMakeLists gives these targets the one extra directory each.
+set(BEFORE_THEIR_SEAM
+  "runtime/terminal/src/tty_guard.cpp:rt/internal/pending_temp_file.h"
+  "runtime/controls/src/combo_box.cpp:rt/internal/runtime.h"
+  "runtime/controls/src/control.cpp:rt/internal/runtime.h"
+  "runtime/controls/src/form.cpp:rt/internal/runtime.h")
+
+set(failures "")
+
+# The folder a quoted include names, or "" when it is a system header.
+function(layer_of_header header out)
+  set(found "")
+  foreach(layer ${LAYERS})
+    foreach(dir include internal)
+      if(EXISTS ${SOURCE_DIR}/runtime/${layer}/${dir}/${header})
+        set(found ${layer})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(quoted_includes file out)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  set(names "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+foreach(layer ${LAYERS})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/runtime/${layer}/*.h ${SOURCE_DIR}/runtime/${layer}/*.cpp)
+  foreach(file ${files})
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+    get_filename_component(here ${file} DIRECTORY)
+    quoted_includes(${file} names)
+    foreach(name ${names})
+      if(EXISTS ${here}/${name} OR EXISTS ${SOURCE_DIR}/runtime/${layer}/src/${name})
+        # A header of the layer's own sources.
+        continue()
+      endif()
+      layer_of_header(${name} owner)
+      if(owner STREQUAL "")
+        list(APPEND failures "${shown}: \"${name}\" is no header of the runtime")
+      elseif(NOT owner IN_LIST MAY_INCLUDE_${layer} AND NOT "${shown}:${name}" IN_LIST BEFORE_THEIR_SEAM)
+        list(APPEND failures "${shown} (${layer}): \"${name}\" is a header of ${owner}, which ${layer} may not include")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# No file of the project names a header by a path of its own.
+file(GLOB_RECURSE sources
+  ${SOURCE_DIR}/runtime/*.h ${SOURCE_DIR}/runtime/*.cpp
+  ${SOURCE_DIR}/editor/*.h ${SOURCE_DIR}/editor/*.cpp ${SOURCE_DIR}/shell/*.h ${SOURCE_DIR}/shell/*.cpp
+  ${SOURCE_DIR}/wallpaper/*.h ${SOURCE_DIR}/wallpaper/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp
+  ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+foreach(file ${sources})
+  file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+  quoted_includes(${file} names)
+  foreach(name ${names})
+    if(name MATCHES "(^|/)\\.\\.(/|$)" OR IS_ABSOLUTE "${name}")
+      list(APPEND failures "${shown}: \"${name}\" reaches into a folder by path")
+    endif()
+    # The program's folders see the runtime's rt/ headers only.
+    if(shown MATCHES "^(editor|shell|wallpaper)/" AND name MATCHES "^rt/internal/")
+      list(APPEND failures "${shown}: \"${name}\" is internal to the runtime")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
