@@ -53,10 +53,11 @@ public:
     int width() const { return width_; }
     void setBounds(int top, int left, int height, int width);
 
-    int16_t foreColor() const { return foreColor_; }
-    int16_t backColor() const { return backColor_; }
+    int16_t foreColor() const { return foreColor_.value(); }
+    int16_t backColor() const { return backColor_.value(); }
     void setForeColor(int16_t colour);  // 380 outside 0..15
     void setBackColor(int16_t colour);
+    Attr colours() const { return {foreColor_, backColor_}; }
 
     bool visible() const { return visible_; }
     virtual void setVisible(bool v);
@@ -104,7 +105,9 @@ public:
 
 protected:
     void changed();  // the screen must be composed again
-    uint8_t textAttr() const;  // fore on back, or disabled colour
+    // Fore on back, or the disabled colour on back while disabled.
+    uint8_t textAttr(const AppearanceTable& a) const;
+    // The access key's colour on back, or textAttr while disabled.
     uint8_t keyAttr(const AppearanceTable& a) const;
 
 private:
@@ -116,7 +119,7 @@ private:
     Form* form_ = nullptr;
     Frame* container_ = nullptr;
     int top_ = 0, left_ = 0, height_ = 1, width_ = 1;
-    int16_t foreColor_ = 0, backColor_ = 7;
+    Colour foreColor_ = 0, backColor_ = 7;
     bool visible_ = true, enabled_ = true, tabStop_ = false;
     int tabIndex_ = 0;
     std::string caption_;

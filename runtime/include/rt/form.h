@@ -55,10 +55,11 @@ public:
     Rect rect() const { return Rect{top_, left_, height_, width_}; }
     Rect interiorRect() const { return Rect{top_ + 1, left_ + 1, height_ - 2, width_ - 2}; }
 
-    int16_t foreColor() const { return foreColor_; }
-    int16_t backColor() const { return backColor_; }
-    void setForeColor(int16_t colour);
+    int16_t foreColor() const { return foreColor_.value(); }
+    int16_t backColor() const { return backColor_.value(); }
+    void setForeColor(int16_t colour);  // 380 outside 0..15
     void setBackColor(int16_t colour);
+    Attr colours() const { return {foreColor_, backColor_}; }
 
     bool visible() const { return visible_; }
     void setVisible(bool v);
@@ -124,7 +125,7 @@ private:
     std::string name_;
     Runtime* runtime_ = nullptr;
     int top_ = 0, left_ = 0, height_ = 3, width_ = 10;
-    int16_t foreColor_ = 0, backColor_ = 7;
+    Colour foreColor_ = 0, backColor_ = 7;
     bool visible_ = false;
     bool loaded_ = false;
     WindowState state_ = WindowState::Normal;

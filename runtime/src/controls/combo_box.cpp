@@ -26,8 +26,8 @@ public:
 
     void draw(Painter& p, const AppearanceTable& a) const override {
         const uint8_t border = makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
-        const uint8_t attr = makeAttr(box_.foreColor(), box_.backColor());
-        const uint8_t inverted = makeAttr(box_.backColor(), box_.foreColor());
+        const uint8_t attr = box_.colours().byte();
+        const uint8_t inverted = box_.colours().inverse().byte();
         p.fill(rect_, ' ', attr);
         p.box(rect_, kSingleBox, border);
         for (int i = 0; i < visible_ && top_ + i < box_.count(); ++i) {
@@ -146,8 +146,8 @@ void ComboBox::openList() {
 
 void ComboBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
-    const uint8_t textA = ctx.focused ? makeAttr(backColor(), foreColor()) : attr;
+    const uint8_t attr = textAttr(ctx.appearance);
+    const uint8_t textA = ctx.focused ? colours().inverse().byte() : attr;
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.fill(Rect{r.top, r.left, 1, r.width - 1}, ' ', textA);
     if (selected_ >= 0) ctx.painter.text(r.top, r.left, entries_.at(selected_), textA, r.width - 2);

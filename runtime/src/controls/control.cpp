@@ -5,7 +5,6 @@
 #include "rt/error.h"
 #include "rt/form.h"
 #include "rt/internal/runtime.h"
-#include "screen/colour_check.h"
 
 namespace rt {
 
@@ -21,14 +20,12 @@ void Control::setBounds(int top, int left, int height, int width) {
 }
 
 void Control::setForeColor(int16_t colour) {
-    checkColour(colour);
-    foreColor_ = colour;
+    foreColor_ = Colour::checked(colour);
     changed();
 }
 
 void Control::setBackColor(int16_t colour) {
-    checkColour(colour);
-    backColor_ = colour;
+    backColor_ = Colour::checked(colour);
     changed();
 }
 
@@ -107,10 +104,12 @@ void Control::changed() {
     if (Runtime* rt = form_ ? form_->runtime() : nullptr) rt->markStale();
 }
 
-uint8_t Control::textAttr() const { return makeAttr(foreColor_, backColor_); }
+uint8_t Control::textAttr(const AppearanceTable& a) const {
+    return makeAttr(enabled_ ? foreColor_ : a.colour(DisabledFore), backColor_);
+}
 
 uint8_t Control::keyAttr(const AppearanceTable& a) const {
-    return makeAttr(a.colour(AccessKeyFore), backColor_);
+    return enabled_ ? makeAttr(a.colour(AccessKeyFore), backColor_) : textAttr(a);
 }
 
 void EntryList::validate(int16_t value, int count) {

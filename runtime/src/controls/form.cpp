@@ -7,7 +7,6 @@
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/internal/runtime.h"
-#include "screen/colour_check.h"
 #include "title_bar.h"
 
 namespace rt {
@@ -36,14 +35,12 @@ void Form::setSize(int height, int width) {
 }
 
 void Form::setForeColor(int16_t colour) {
-    checkColour(colour);
-    foreColor_ = colour;
+    foreColor_ = Colour::checked(colour);
     changed();
 }
 
 void Form::setBackColor(int16_t colour) {
-    checkColour(colour);
-    backColor_ = colour;
+    backColor_ = Colour::checked(colour);
     changed();
 }
 
@@ -212,12 +209,12 @@ bool Form::cursor(int& row, int& col) const {
 
 void Form::draw(Painter& p, const AppearanceTable& a, bool active) const {
     const Rect r = rect();
-    uint8_t border = makeAttr(foreColor_, backColor_);
+    uint8_t border = colours().byte();
     if (active) {
         border = hasTitleBar() ? makeAttr(a.colour(TitleBarFore), a.colour(TitleBarBack))
                                : makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
     }
-    p.fill(r, ' ', makeAttr(foreColor_, backColor_));
+    p.fill(r, ' ', colours().byte());
     p.box(r, kSingleBox, border);
     const TitleBarLayout bar = titleBarOf(*this);
     if (!caption.empty()) p.text(bar.row, bar.captionCol, bar.caption, border, bar.captionLength);

@@ -13,11 +13,10 @@ Rect Frame::interiorRect() const {
 
 void Frame::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
+    const uint8_t attr = textAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
-    ctx.painter.caption(r.top, r.left + 1, caption(), attr, enabled() ? keyAttr(ctx.appearance) : attr,
-                        r.width - 2);
+    ctx.painter.caption(r.top, r.left + 1, caption(), attr, keyAttr(ctx.appearance), r.width - 2);
 }
 
 void Frame::setVisible(bool v) {

@@ -44,8 +44,8 @@ void ListBox::ensureVisible() {
 
 void ListBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr();
-    const uint8_t inverted = makeAttr(backColor(), foreColor());
+    const uint8_t attr = colours().byte();
+    const uint8_t inverted = colours().inverse().byte();
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
     const int rows = visibleRows(), textWidth = r.width - 2;
