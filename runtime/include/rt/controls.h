@@ -69,7 +69,7 @@ public:
     void setTabIndex(int t) { tabIndex_ = t; }
 
     const std::string& caption() const { return caption_; }
-    virtual void setCaption(std::string caption);
+    void setCaption(std::string caption);
     char accessKey() const;  // 0 when the caption marks none
 
     // Visible with every container visible.
@@ -142,7 +142,6 @@ public:
     bool canFocus() const override { return false; }
     void draw(DrawContext& ctx) const override;
     void setVisible(bool v) override;
-    void setCaption(std::string caption) override;
     void accessKeyPressed() override;
     Rect interiorRect() const;
 };

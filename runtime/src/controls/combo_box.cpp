@@ -77,8 +77,10 @@ public:
     bool mouse(const MouseEvent& m) override {
         const int line = m.row - rect_.top - 1;
         const bool inside = rect_.contains(m.row, m.col);
-        if (m.action == MouseAction::WheelUp) return move(highlight_ - 1), true;
-        if (m.action == MouseAction::WheelDown) return move(highlight_ + 1), true;
+        if (m.action == MouseAction::WheelUp || m.action == MouseAction::WheelDown) {
+            move(highlight_ + (m.action == MouseAction::WheelUp ? -1 : 1));
+            return true;
+        }
         if (!inside) {
             if (m.action == MouseAction::Press) {
                 // A press on the box itself closes the list, as it opened it.

@@ -28,8 +28,6 @@ void Frame::setVisible(bool v) {
             if (c.get() != this && !c->shown()) form()->focusLost(c.get());
 }
 
-void Frame::setCaption(std::string caption) { Control::setCaption(std::move(caption)); }
-
 // The key goes to the first control after the frame in tab order that
 // takes the focus: for a frame of swatches, its marked swatch.
 void Frame::accessKeyPressed() {

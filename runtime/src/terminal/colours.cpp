@@ -63,7 +63,7 @@ std::string sgrColour(Colour colour, bool background, ColourMode mode) {
     case ColourMode::Palette256: {
         static const auto kIndexes = [] {
             std::array<int, kColourCount> t{};
-            for (int c = 0; c < kColourCount; ++c) t[c] = nearestPaletteIndex(kCgaPalette[c]);
+            for (const Colour c : kAllColours) t[static_cast<size_t>(c.index())] = nearestPaletteIndex(c.rgb());
             return t;
         }();
         s = background ? "48;5;" : "38;5;";
