@@ -80,7 +80,9 @@ void WindowManager::restore(Form& f) {
     rt_.closePopups();
     if (f.windowState() == WindowState::Minimized) {
         f.setWindowState(WindowState::Normal);
+        // A form no longer minimized gives up its slot and its place.
         f.placement.iconSlot.reset();
+        f.placement.iconPlace.reset();
     } else if (maximized(f)) {
         const Rect r = *f.placement.restored;
         f.placement.restored.reset();
@@ -108,12 +110,6 @@ void WindowManager::track(Form& f, Tracking how, int row, int col) {
 }
 
 Rect WindowManager::iconRect(Form& f) {
-    // A form no longer minimized gives up its slot and its place.
-    for (const auto& form : rt_.forms())
-        if (form->loaded() && form->windowState() != WindowState::Minimized) {
-            form->placement.iconSlot.reset();
-            form->placement.iconPlace.reset();
-        }
     if (f.placement.iconPlace) return keepOnScreen(*f.placement.iconPlace, rt_.rows(), rt_.columns());
     if (!f.placement.iconSlot) {
         auto taken = [&](int s) {

@@ -46,7 +46,8 @@ public:
 
     // Where a minimized form's icon stands; slots stay put while icons
     // come and go, so clicking one never shuffles the others. An icon the
-    // user moved stands where it was put until the form is restored.
+    // user moved stands where it was put until the form is restored. A
+    // form's slot is the first one free when its icon is first placed.
     Rect iconRect(Form& f);
     void moveIcon(Form& f, Rect r);
 
