@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,14 @@ public:
     // The next entry after `from` (-1: from the top), round the end, whose
     // first letter is `ch` in either case; -1 when there is none.
     int nextWithInitial(int from, uint8_t ch) const;
+    // The entry a key selects from `selected` (-1: none): the arrows, Home,
+    // End, PageUp and PageDown by `page` where `page` is above 0, and a
+    // plain letter (typesInitial) that some entry starts with. Nothing for
+    // any other key. The list must not be empty.
+    std::optional<int> selectionAfter(int selected, const KeyEvent& key, int page) const;
+    static bool typesInitial(const KeyEvent& key) {
+        return key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0;
+    }
 
 private:
     std::vector<std::string> entries_;

@@ -169,21 +169,9 @@ bool ComboBox::handleKey(const KeyEvent& key) {
         return true;
     }
     if (count() == 0) return false;
-    const int cur = selected_, last = count() - 1;
-    switch (key.code) {
-    case keyUp: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::max(0, cur - 1))); return true;
-    case keyDown: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::min(last, cur + 1))); return true;
-    case keyHome: setSelectedIndex(0); return true;
-    case keyEnd: setSelectedIndex(static_cast<int16_t>(last)); return true;
-    default: break;
-    }
-    if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
-        if (int e = entries_.nextWithInitial(cur, key.ch); e >= 0) {
-            setSelectedIndex(static_cast<int16_t>(e));
-            return true;
-        }
-    }
-    return false;
+    const std::optional<int> next = entries_.selectionAfter(selected_, key, 0);
+    if (next) setSelectedIndex(static_cast<int16_t>(*next));
+    return next.has_value();
 }
 
 void ComboBox::mouse(const MouseEvent& ev, const Rect& r) {

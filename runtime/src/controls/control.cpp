@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 
 #include "rt/appearance.h"
@@ -124,6 +125,26 @@ int EntryList::nextWithInitial(int from, uint8_t ch) const {
         if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) return e;
     }
     return -1;
+}
+
+std::optional<int> EntryList::selectionAfter(int selected, const KeyEvent& key, int page) const {
+    const int last = count() - 1, cur = selected;
+    switch (key.code) {
+    case keyUp: return cur < 0 ? 0 : std::max(0, cur - 1);
+    case keyDown: return cur < 0 ? 0 : std::min(last, cur + 1);
+    case keyHome: return 0;
+    case keyEnd: return last;
+    case keyPageUp:
+        if (page > 0) return cur < 0 ? 0 : std::max(0, cur - page);
+        break;
+    case keyPageDown:
+        if (page > 0) return cur < 0 ? 0 : std::min(last, cur + page);
+        break;
+    default: break;
+    }
+    if (!typesInitial(key)) return std::nullopt;
+    if (const int e = nextWithInitial(cur, key.ch); e >= 0) return e;
+    return std::nullopt;
 }
 
 }  // namespace rt
