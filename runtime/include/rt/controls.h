@@ -12,6 +12,7 @@
 #include "rt/input.h"
 #include "rt/painter.h"
 #include "rt/screen.h"
+#include "rt/visual.h"
 
 namespace rt {
 
@@ -35,10 +36,10 @@ struct DrawContext {
     bool formActive;
 };
 
-class Control {
+class Control : public Visual {
 public:
     Control(ControlKind kind, std::string name, int16_t index);
-    virtual ~Control() = default;
+    ~Control() override = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
@@ -48,19 +49,6 @@ public:
     Form* form() const { return form_; }
     Frame* container() const { return container_; }  // null: the form
 
-    int top() const { return top_; }
-    int left() const { return left_; }
-    int height() const { return height_; }
-    int width() const { return width_; }
-    void setBounds(int top, int left, int height, int width);
-
-    int16_t foreColor() const { return foreColor_.value(); }
-    int16_t backColor() const { return backColor_.value(); }
-    void setForeColor(int16_t colour);  // 380 outside 0..15
-    void setBackColor(int16_t colour);
-    Attr colours() const { return {foreColor_, backColor_}; }
-
-    bool visible() const { return visible_; }
     virtual void setVisible(bool v);
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
@@ -105,7 +93,7 @@ public:
     void raiseKeyDown(int16_t code, int16_t shift);
 
 protected:
-    void changed();  // the screen must be composed again
+    void changed() const override;
     // Fore on back, or the disabled colour on back while disabled.
     uint8_t textAttr(const AppearanceTable& a) const;
     // The access key's colour on back, or textAttr while disabled.
@@ -119,9 +107,7 @@ private:
     int16_t index_;
     Form* form_ = nullptr;
     Frame* container_ = nullptr;
-    int top_ = 0, left_ = 0, height_ = 1, width_ = 1;
-    Colour foreColor_ = 0, backColor_ = 7;
-    bool visible_ = true, enabled_ = true, tabStop_ = false;
+    bool enabled_ = true, tabStop_ = false;
     int tabIndex_ = 0;
     std::string caption_;
 };

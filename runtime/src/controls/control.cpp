@@ -10,29 +10,10 @@
 namespace rt {
 
 Control::Control(ControlKind kind, std::string name, int16_t index)
-    : kind_(kind), name_(std::move(name)), index_(index) {}
-
-void Control::setBounds(int top, int left, int height, int width) {
-    top_ = top;
-    left_ = left;
-    height_ = height;
-    width_ = width;
-    changed();
-}
-
-void Control::setForeColor(int16_t colour) {
-    foreColor_ = Colour::checked(colour);
-    changed();
-}
-
-void Control::setBackColor(int16_t colour) {
-    backColor_ = Colour::checked(colour);
-    changed();
-}
+    : Visual(1, 1, true), kind_(kind), name_(std::move(name)), index_(index) {}
 
 void Control::setVisible(bool v) {
-    if (visible_ == v) return;
-    visible_ = v;
+    if (!storeVisible(v)) return;
     changed();
     if (!v && form_) form_->focusLost(this);
 }
@@ -101,7 +82,7 @@ void Control::raiseKeyDown(int16_t code, int16_t shift) {
     if (onKeyDown) onKeyDown(i, code, shift);
 }
 
-void Control::changed() {
+void Control::changed() const {
     if (Runtime* rt = form_ ? form_->runtime() : nullptr) rt->markStale();
 }
 

@@ -11,42 +11,15 @@
 
 namespace rt {
 
-Form::Form(std::string name) : name_(std::move(name)) {}
+Form::Form(std::string name) : Visual(3, 10, false), name_(std::move(name)) {}
 Form::~Form() = default;
 
 void Form::changed() const {
     if (runtime_) runtime_->markStale();
 }
 
-void Form::setTop(int v) {
-    top_ = v;
-    changed();
-}
-
-void Form::setLeft(int v) {
-    left_ = v;
-    changed();
-}
-
-void Form::setSize(int height, int width) {
-    height_ = height;
-    width_ = width;
-    changed();
-}
-
-void Form::setForeColor(int16_t colour) {
-    foreColor_ = Colour::checked(colour);
-    changed();
-}
-
-void Form::setBackColor(int16_t colour) {
-    backColor_ = Colour::checked(colour);
-    changed();
-}
-
 void Form::setVisible(bool v) {
-    if (visible_ == v) return;
-    visible_ = v;
+    if (!storeVisible(v)) return;
     if (v && !focused_) focused_ = firstFocusable();
     changed();
     if (runtime_ && v && loaded_) runtime_->activate(*this);
