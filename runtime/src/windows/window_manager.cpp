@@ -73,6 +73,7 @@ void WindowManager::run(Form& f, WindowCommand c) {
 void WindowManager::minimize(Form& f) {
     rt_.closePopups();
     f.setWindowState(WindowState::Minimized);
+    if (!f.placement.iconSlot) f.placement.iconSlot = freeIconSlot();
     rt_.activate(f);
 }
 
@@ -109,18 +110,19 @@ void WindowManager::track(Form& f, Tracking how, int row, int col) {
     rt_.openPopup(makeTracker(*this, f, how, row, col));
 }
 
-Rect WindowManager::iconRect(Form& f) {
+int WindowManager::freeIconSlot() const {
+    auto taken = [&](int s) {
+        return std::any_of(rt_.forms().begin(), rt_.forms().end(),
+                           [s](const auto& form) { return form->loaded() && form->placement.iconSlot == s; });
+    };
+    int slot = 0;
+    while (taken(slot)) ++slot;
+    return slot;
+}
+
+Rect WindowManager::iconRect(const Form& f) const {
     if (f.placement.iconPlace) return keepOnScreen(*f.placement.iconPlace, rt_.rows(), rt_.columns());
-    if (!f.placement.iconSlot) {
-        auto taken = [&](int s) {
-            return std::any_of(rt_.forms().begin(), rt_.forms().end(),
-                               [s](const auto& form) { return form->loaded() && form->placement.iconSlot == s; });
-        };
-        int slot = 0;
-        while (taken(slot)) ++slot;
-        f.placement.iconSlot = slot;
-    }
-    const int slot = *f.placement.iconSlot;
+    const int slot = f.placement.iconSlot ? *f.placement.iconSlot : freeIconSlot();
     // Bottom left first, then rightwards, then a row of icons higher up.
     const int perRow = std::max(1, rt_.columns() / kIconSlotWidth);
     const int top = rt_.rows() - kIconHeight * (1 + slot / perRow);
