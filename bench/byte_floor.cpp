@@ -23,15 +23,15 @@ size_t alongRow(int from, int to) {
 }
 
 struct Pen {
-    int& fore;
-    int& back;
+    std::optional<rt::Colour>& fore;
+    std::optional<rt::Colour>& back;
     const rt::term::Capabilities& caps;
     size_t set(const Look& l) {
-        const bool f = l.fore >= 0 && l.fore != fore, b = l.back >= 0 && l.back != back;
+        const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;
         if (!f && !b) return 0;
         size_t cost = 3 + (f && b ? 1 : 0);
-        if (f) cost += rt::term::sgrColour(l.fore, false, caps.colour).size();
-        if (b) cost += rt::term::sgrColour(l.back, true, caps.colour).size();
+        if (f) cost += rt::term::sgrColour(*l.fore, false, caps.colour).size();
+        if (b) cost += rt::term::sgrColour(*l.back, true, caps.colour).size();
         if (f) fore = l.fore;
         if (b) back = l.back;
         return cost;

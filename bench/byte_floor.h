@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "rt/screen.h"
 #include "rt/internal/terminal_output.h"
@@ -24,7 +25,8 @@ public:
 
 private:
     rt::term::Capabilities caps_;
-    int fore_ = -1, back_ = -1, row_ = -1, col_ = -1;
+    std::optional<rt::Colour> fore_, back_;
+    int row_ = -1, col_ = -1;
 };
 
 }  // namespace bench

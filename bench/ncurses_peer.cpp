@@ -38,9 +38,9 @@ NcursesPeer::NcursesPeer(int rows, const char* term, rt::term::ColourMode colour
     start_color();
     if (COLORS < 256) throw std::runtime_error(std::string("ncurses: ") + term + " has fewer than 256 colours");
     for (int attr = 0; attr < 256; ++attr) {
-        auto colour = [&](int c) {
+        auto colour = [&](rt::Colour c) {
             return colours == rt::term::ColourMode::Ansi16 ? rt::term::ansiIndex(c)
-                                                           : rt::term::nearestPaletteIndex(rt::kCgaPalette[c]);
+                                                           : rt::term::nearestPaletteIndex(c.rgb());
         };
         if (init_extended_pair(attr + 1, colour(rt::attrFore(static_cast<uint8_t>(attr))),
                                colour(rt::attrBack(static_cast<uint8_t>(attr)))) == ERR)

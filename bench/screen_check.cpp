@@ -13,7 +13,7 @@ using testing_support::expectedColour;
 std::string checkScreen(const testing_support::VtModel& vt, const rt::TextScreen& frame, const rt::CursorState& cursor,
                         rt::term::ColourMode mode) {
     std::array<testing_support::VtColour, 16> colours;
-    for (int c = 0; c < 16; ++c) colours[static_cast<size_t>(c)] = expectedColour(c, mode);
+    for (const rt::Colour c : rt::kAllColours) colours[static_cast<size_t>(c.index())] = expectedColour(c, mode);
     std::string diffs;
     int count = 0;
     auto note = [&](const std::string& line) {
@@ -24,8 +24,8 @@ std::string checkScreen(const testing_support::VtModel& vt, const rt::TextScreen
             const rt::Cell want = frame.at(r, c);
             const testing_support::VtCell& got = vt.cell(r, c);
             const char32_t ch = rt::cp437::toUtf8(want.ch) == " " ? U' ' : rt::cp437::toUnicode(want.ch);
-            const auto& fore = colours[static_cast<size_t>(rt::attrFore(want.attr))];
-            const auto& back = colours[static_cast<size_t>(rt::attrBack(want.attr))];
+            const auto& fore = colours[static_cast<size_t>(rt::attrFore(want.attr).index())];
+            const auto& back = colours[static_cast<size_t>(rt::attrBack(want.attr).index())];
             if (testing_support::looksLike(got, ch, fore, back)) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf, "(%d,%d): want U+%04X %s on %s, got U+%04X %s on %s", r, c,

@@ -12,7 +12,6 @@ namespace {
 using Proc = void (Huebench::*)();
 using IndexProc = void (Huebench::*)(int16_t&);
 using KeyProc = void (Huebench::*)(int16_t&, int16_t&, int16_t&);
-using CancelProc = void (Huebench::*)(int16_t&);
 
 enum class Event { Load, Unload, Click, FocusIn, FocusOut, KeyDown };
 
@@ -25,7 +24,7 @@ struct Binding {
 // The events that have procedures; every other event is the runtime's.
 const Binding kBindings[] = {
     {"", Event::Load, Proc{&Huebench::Form_Load}},
-    {"", Event::Unload, CancelProc{&Huebench::Form_Unload}},
+    {"", Event::Unload, IndexProc{&Huebench::Form_Unload}},
     {"lstColorElement", Event::Click, Proc{&Huebench::lstColorElement_Click}},
     {"picFColor", Event::Click, IndexProc{&Huebench::picFColor_Click}},
     {"picFColor", Event::FocusIn, IndexProc{&Huebench::picFColor_FocusIn}},

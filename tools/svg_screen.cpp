@@ -165,9 +165,9 @@ std::string screenToSvg(const rt::TextScreen& s) {
     Paths backgrounds, shapes, strokes;
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
-            const int back = rt::attrBack(s.at(r, c).attr);
+            const int back = rt::attrBack(s.at(r, c).attr).index();
             int end = c + 1;
-            while (end < s.width() && rt::attrBack(s.at(r, end).attr) == back) ++end;
+            while (end < s.width() && rt::attrBack(s.at(r, end).attr).index() == back) ++end;
             addRect(backgrounds[fillOf(back)], c * kCellWidth, r * kCellHeight, (end - c) * kCellWidth, kCellHeight);
             c = end;
         }
@@ -175,12 +175,12 @@ std::string screenToSvg(const rt::TextScreen& s) {
     for (int r = 0; r < s.height(); ++r)
         for (int c = 0; c < s.width();) {
             const rt::Cell& cell = s.at(r, c);
-            const int fore = rt::attrFore(cell.attr);
+            const int fore = rt::attrFore(cell.attr).index();
             int end = c + 1;
             if (const LineGlyph* g = lineGlyph(cell.ch)) {
                 addLines(strokes, *g, r, c, fore);
             } else if (drawnAsShape(cell.ch)) {
-                while (end < s.width() && s.at(r, end).ch == cell.ch && rt::attrFore(s.at(r, end).attr) == fore)
+                while (end < s.width() && s.at(r, end).ch == cell.ch && rt::attrFore(s.at(r, end).attr).index() == fore)
                     ++end;
                 addBlock(shapes, cell.ch, r, c, end - c, fore);
             }
@@ -191,9 +191,9 @@ std::string screenToSvg(const rt::TextScreen& s) {
     strokes.appendTo(out);
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
-            const int fore = rt::attrFore(s.at(r, c).attr);
+            const int fore = rt::attrFore(s.at(r, c).attr).index();
             int end = c + 1;
-            while (end < s.width() && rt::attrFore(s.at(r, end).attr) == fore) ++end;
+            while (end < s.width() && rt::attrFore(s.at(r, end).attr).index() == fore) ++end;
             std::string text;
             bool blank = true;
             for (int i = c; i < end; ++i) {

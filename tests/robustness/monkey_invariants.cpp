@@ -124,7 +124,7 @@ std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSes
         for (int k = 0; k < editor::kSwatchCount; ++k) {
             const SwatchState& st = swatches[static_cast<size_t>(k)];
             if (!st.shown) continue;
-            const uint8_t attr = rt::makeAttr(st.foreColor, st.backColor);
+            const uint8_t attr = rt::makeAttr(rt::Colour::checked(st.foreColor), rt::Colour::checked(st.backColor));
             for (int r = 0; r < 2; ++r)
                 for (int c = 0; c < 2; ++c) {
                     const int row = st.rect.top + r, col = st.rect.left + c;
@@ -142,7 +142,8 @@ std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSes
     check("picBColor", o.backSwatches, o.backSwatch);
 
     const rt::Rect r = o.formRect;
-    const uint8_t title = rt::makeAttr(o.appearance[rt::TitleBarFore], o.appearance[rt::TitleBarBack]);
+    auto colour = [&](rt::AppearanceEntry e) { return rt::Colour::checked(o.appearance[e]); };
+    const uint8_t title = rt::makeAttr(colour(rt::TitleBarFore), colour(rt::TitleBarBack));
     if (s.cell(r.top, r.left).attr != title) problems.push_back("the title bar is not in the Title Bar colours");
 
     // A corner of the screen that neither the window nor its shadow covers.
@@ -152,7 +153,7 @@ std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSes
     for (const auto& [row, col] : {std::pair{0, 0}, {0, 79}, {s.rows() - 1, 0}, {s.rows() - 1, 79}}) {
         if (covered.contains(row, col)) continue;
         const rt::Cell want{static_cast<uint8_t>(pattern),
-                            rt::makeAttr(o.appearance[rt::DesktopFore], o.appearance[rt::DesktopBack])};
+                            rt::makeAttr(colour(rt::DesktopFore), colour(rt::DesktopBack))};
         if (s.cell(row, col) != want) problems.push_back("the desktop does not show the pattern in its colours");
         break;
     }

@@ -96,9 +96,9 @@ TEST(AppearanceTable, MenuColoursFollowTheTable) {
 
 TEST(AppearanceTable, EdgeColoursFromBackColour) {
     const int light[16] = {7, 9, 10, 11, 12, 13, 14, 15, 7, 1, 2, 3, 4, 5, 6, 7};
-    for (int b = 0; b < 16; ++b) {
-        EXPECT_EQ(rt::AppearanceTable::lightEdge(b), light[b]) << b;
-        EXPECT_EQ(rt::AppearanceTable::darkEdge(b), b == 0 ? 8 : 0) << b;
+    for (const rt::Colour b : rt::kAllColours) {
+        EXPECT_EQ(rt::AppearanceTable::lightEdge(b).index(), light[b.index()]) << b.index();
+        EXPECT_EQ(rt::AppearanceTable::darkEdge(b).index(), b.index() == 0 ? 8 : 0) << b.index();
     }
 }
 

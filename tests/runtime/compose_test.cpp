@@ -78,11 +78,11 @@ TEST_F(Compose, ButtonsRaisedWithDerivedEdgesOrFlat) {
     rt::Form& f = show(d);
     auto& button = f.control<rt::CommandButton>("cmd");
     const rt::Rect r = button.screenRect();
-    for (int16_t back : {0, 1, 7, 8, 12}) {
-        button.setBackColor(back);
-        const int light = rt::AppearanceTable::lightEdge(back), dark = rt::AppearanceTable::darkEdge(back);
-        EXPECT_EQ(at(r.top, r.left).attr, rt::makeAttr(light, back)) << back;
-        EXPECT_EQ(at(r.bottom() - 1, r.right() - 1).attr, rt::makeAttr(dark, back)) << back;
+    for (const rt::Colour back : {rt::Colour(0), rt::Colour(1), rt::Colour(7), rt::Colour(8), rt::Colour(12)}) {
+        button.setBackColor(back.value());
+        const rt::Colour light = rt::AppearanceTable::lightEdge(back), dark = rt::AppearanceTable::darkEdge(back);
+        EXPECT_EQ(at(r.top, r.left).attr, rt::makeAttr(light, back)) << back.index();
+        EXPECT_EQ(at(r.bottom() - 1, r.right() - 1).attr, rt::makeAttr(dark, back)) << back.index();
     }
     button.setBackColor(7);
     const int captionCol = r.left + (r.width - 2 - 2) / 2 + 1;

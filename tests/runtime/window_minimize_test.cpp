@@ -135,6 +135,8 @@ TEST(WindowMinimize, TheIconMovesByTheMenusMoveAndByDraggingAlwaysWhollyOnTheScr
         const auto st = formState(*s);
         EXPECT_FALSE(st.minimized);
         EXPECT_EQ(std::pair(st.top, st.left), std::pair(5, 10)) << "the window keeps its own place";
+        s->click(5, kMinimizeButton);
+        EXPECT_EQ(iconPlace(*s), slot) << "restoring forgot where the icon was moved\n" << s->dump();
     }
 }
 

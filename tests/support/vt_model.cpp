@@ -11,13 +11,13 @@ namespace testing_support {
 
 using rt::term::ColourMode;
 
-VtColour expectedColour(int colour, ColourMode mode) {
+VtColour expectedColour(rt::Colour colour, ColourMode mode) {
     switch (mode) {
     case ColourMode::Ansi16: return {VtColour::Ansi, static_cast<uint32_t>(rt::term::ansiIndex(colour))};
     case ColourMode::Palette256:
-        return {VtColour::Indexed, static_cast<uint32_t>(rt::term::nearestPaletteIndex(rt::kCgaPalette[colour]))};
+        return {VtColour::Indexed, static_cast<uint32_t>(rt::term::nearestPaletteIndex(colour.rgb()))};
     case ColourMode::TrueColour: {
-        const rt::Rgb c = rt::kCgaPalette[colour];
+        const rt::Rgb c = colour.rgb();
         return {VtColour::Rgb, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)};
     }
     }

@@ -28,7 +28,7 @@ struct VtColour {
 };
 
 // The colour the terminal layer should send for colour number `colour`.
-VtColour expectedColour(int colour, rt::term::ColourMode mode);
+VtColour expectedColour(rt::Colour colour, rt::term::ColourMode mode);
 std::string describe(const VtColour& c);
 
 // How one kind of terminal draws and answers. An answer left null is

@@ -35,7 +35,7 @@ TextScreen desktopFrame(int rows = 25) {
     s.fill(6, 21, 1, 38, cp437::kHorizontal, makeAttr(0, 7));
     s.putText(8, 24, "Screen element:", makeAttr(0, 7));
     s.put(8, 24, 'S', makeAttr(15, 7));
-    for (int c = 0; c < 16; ++c) s.fill(12, 22 + 2 * c, 2, 2, ' ', makeAttr(0, c));
+    for (const Colour c : kAllColours) s.fill(12, 22 + 2 * c.index(), 2, 2, ' ', makeAttr(0, c));
     return s;
 }
 
@@ -200,7 +200,7 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
 // swatches would vanish.
 TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
     TextScreen frame(80, 25);
-    for (int c = 0; c < 16; ++c) frame.fill(12, 2 * c, 2, 2, ' ', makeAttr(0, c));
+    for (const Colour c : kAllColours) frame.fill(12, 2 * c.index(), 2, 2, ' ', makeAttr(0, c));
     frame.putText(14, 0, "Text", makeAttr(15, 1));
     for (bool blocks : {false, true}) {
         Presenter p(Capabilities{ColourMode::Ansi16, false, true, false, true, blocks});
@@ -411,7 +411,7 @@ TEST(Presenter, AfterForgettingItRestatesColoursAndPosition) {
 
 TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
     struct Row {
-        int colour;
+        rt::Colour colour;
         const char* ansi16Fore;
         const char* ansi16Back;
         const char* palette;
@@ -429,7 +429,7 @@ TEST(Colours, MapTheSixteenColoursForEachKindOfTerminal) {
         {15, "97", "107", "38;5;231", "38;2;255;255;255"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.colour);
+        SCOPED_TRACE(r.colour.index());
         EXPECT_EQ(term::sgrColour(r.colour, false, ColourMode::Ansi16), r.ansi16Fore);
         EXPECT_EQ(term::sgrColour(r.colour, true, ColourMode::Ansi16), r.ansi16Back);
         if (r.colour != 1) {

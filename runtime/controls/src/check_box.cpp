@@ -21,14 +21,13 @@ void CheckBox::toggle() { setValue(value_ == 1 ? 0 : 1); }
 
 void CheckBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
+    const uint8_t attr = textAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     const uint8_t mark = value_ == 1 ? 'X' : value_ == 2 ? cp437::kMediumShade : ' ';
     ctx.painter.put(r.top, r.left, '[', attr);
     ctx.painter.put(r.top, r.left + 1, mark, attr);
     ctx.painter.put(r.top, r.left + 2, ']', attr);
-    ctx.painter.caption(r.top, r.left + 4, caption(), attr, enabled() ? keyAttr(ctx.appearance) : attr,
-                        r.width - 4);
+    ctx.painter.caption(r.top, r.left + 4, caption(), attr, keyAttr(ctx.appearance), r.width - 4);
 }
 
 bool CheckBox::cursorAt(const Rect& bounds, int& row, int& col) const {

@@ -26,8 +26,8 @@ public:
 
     void draw(Painter& p, const AppearanceTable& a) const override {
         const uint8_t border = makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
-        const uint8_t attr = makeAttr(box_.foreColor(), box_.backColor());
-        const uint8_t inverted = makeAttr(box_.backColor(), box_.foreColor());
+        const uint8_t attr = box_.colours().byte();
+        const uint8_t inverted = box_.colours().inverse().byte();
         p.fill(rect_, ' ', attr);
         p.box(rect_, kSingleBox, border);
         for (int i = 0; i < visible_ && top_ + i < box_.count(); ++i) {
@@ -77,8 +77,10 @@ public:
     bool mouse(const MouseEvent& m) override {
         const int line = m.row - rect_.top - 1;
         const bool inside = rect_.contains(m.row, m.col);
-        if (m.action == MouseAction::WheelUp) return move(highlight_ - 1), true;
-        if (m.action == MouseAction::WheelDown) return move(highlight_ + 1), true;
+        if (m.action == MouseAction::WheelUp || m.action == MouseAction::WheelDown) {
+            move(highlight_ + (m.action == MouseAction::WheelUp ? -1 : 1));
+            return true;
+        }
         if (!inside) {
             if (m.action == MouseAction::Press) {
                 // A press on the box itself closes the list, as it opened it.
@@ -146,8 +148,8 @@ void ComboBox::openList() {
 
 void ComboBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
-    const uint8_t textA = ctx.focused ? makeAttr(backColor(), foreColor()) : attr;
+    const uint8_t attr = textAttr(ctx.appearance);
+    const uint8_t textA = ctx.focused ? colours().inverse().byte() : attr;
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.fill(Rect{r.top, r.left, 1, r.width - 1}, ' ', textA);
     if (selected_ >= 0) ctx.painter.text(r.top, r.left, entries_.at(selected_), textA, r.width - 2);
@@ -167,21 +169,9 @@ bool ComboBox::handleKey(const KeyEvent& key) {
         return true;
     }
     if (count() == 0) return false;
-    const int cur = selected_, last = count() - 1;
-    switch (key.code) {
-    case keyUp: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::max(0, cur - 1))); return true;
-    case keyDown: setSelectedIndex(static_cast<int16_t>(cur < 0 ? 0 : std::min(last, cur + 1))); return true;
-    case keyHome: setSelectedIndex(0); return true;
-    case keyEnd: setSelectedIndex(static_cast<int16_t>(last)); return true;
-    default: break;
-    }
-    if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
-        if (int e = entries_.nextWithInitial(cur, key.ch); e >= 0) {
-            setSelectedIndex(static_cast<int16_t>(e));
-            return true;
-        }
-    }
-    return false;
+    const std::optional<int> next = entries_.selectionAfter(selected_, key, 0);
+    if (next) setSelectedIndex(static_cast<int16_t>(*next));
+    return next.has_value();
 }
 
 void ComboBox::mouse(const MouseEvent& ev, const Rect& r) {

@@ -15,7 +15,7 @@ void CommandButton::press() { raiseClick(); }
 void CommandButton::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
     const AppearanceTable& a = ctx.appearance;
-    const int back = backColor();
+    const Colour back = colours().back();
     const uint8_t face = makeAttr(a.colour(ButtonFore), back);
     const uint8_t text = enabled() ? face : makeAttr(a.colour(DisabledFore), back);
     const uint8_t key = enabled() ? makeAttr(a.colour(AccessKeyFore), back) : text;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 
 #include "rt/appearance.h"
@@ -5,36 +6,14 @@
 #include "rt/error.h"
 #include "rt/form.h"
 #include "rt/internal/runtime.h"
-#include "rt/internal/colour_check.h"
 
 namespace rt {
 
 Control::Control(ControlKind kind, std::string name, int16_t index)
-    : kind_(kind), name_(std::move(name)), index_(index) {}
-
-void Control::setBounds(int top, int left, int height, int width) {
-    top_ = top;
-    left_ = left;
-    height_ = height;
-    width_ = width;
-    changed();
-}
-
-void Control::setForeColor(int16_t colour) {
-    checkColour(colour);
-    foreColor_ = colour;
-    changed();
-}
-
-void Control::setBackColor(int16_t colour) {
-    checkColour(colour);
-    backColor_ = colour;
-    changed();
-}
+    : Visual(1, 1, true), kind_(kind), name_(std::move(name)), index_(index) {}
 
 void Control::setVisible(bool v) {
-    if (visible_ == v) return;
-    visible_ = v;
+    if (!storeVisible(v)) return;
     changed();
     if (!v && form_) form_->focusLost(this);
 }
@@ -103,14 +82,16 @@ void Control::raiseKeyDown(int16_t code, int16_t shift) {
     if (onKeyDown) onKeyDown(i, code, shift);
 }
 
-void Control::changed() {
+void Control::changed() const {
     if (Runtime* rt = form_ ? form_->runtime() : nullptr) rt->markStale();
 }
 
-uint8_t Control::textAttr() const { return makeAttr(foreColor_, backColor_); }
+uint8_t Control::textAttr(const AppearanceTable& a) const {
+    return makeAttr(enabled_ ? foreColor_ : a.colour(DisabledFore), backColor_);
+}
 
 uint8_t Control::keyAttr(const AppearanceTable& a) const {
-    return makeAttr(a.colour(AccessKeyFore), backColor_);
+    return enabled_ ? makeAttr(a.colour(AccessKeyFore), backColor_) : textAttr(a);
 }
 
 void EntryList::validate(int16_t value, int count) {
@@ -125,6 +106,26 @@ int EntryList::nextWithInitial(int from, uint8_t ch) const {
         if (!s.empty() && std::toupper(static_cast<unsigned char>(s[0])) == want) return e;
     }
     return -1;
+}
+
+std::optional<int> EntryList::selectionAfter(int selected, const KeyEvent& key, int page) const {
+    const int last = count() - 1, cur = selected;
+    switch (key.code) {
+    case keyUp: return cur < 0 ? 0 : std::max(0, cur - 1);
+    case keyDown: return cur < 0 ? 0 : std::min(last, cur + 1);
+    case keyHome: return 0;
+    case keyEnd: return last;
+    case keyPageUp:
+        if (page > 0) return cur < 0 ? 0 : std::max(0, cur - page);
+        break;
+    case keyPageDown:
+        if (page > 0) return cur < 0 ? 0 : std::min(last, cur + page);
+        break;
+    default: break;
+    }
+    if (!typesInitial(key)) return std::nullopt;
+    if (const int e = nextWithInitial(cur, key.ch); e >= 0) return e;
+    return std::nullopt;
 }
 
 }  // namespace rt

@@ -7,49 +7,19 @@
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/internal/runtime.h"
-#include "rt/internal/colour_check.h"
 #include "rt/internal/title_bar.h"
 
 namespace rt {
 
-Form::Form(std::string name) : name_(std::move(name)) {}
+Form::Form(std::string name) : Visual(3, 10, false), name_(std::move(name)) {}
 Form::~Form() = default;
 
 void Form::changed() const {
     if (runtime_) runtime_->markStale();
 }
 
-void Form::setTop(int v) {
-    top_ = v;
-    changed();
-}
-
-void Form::setLeft(int v) {
-    left_ = v;
-    changed();
-}
-
-void Form::setSize(int height, int width) {
-    height_ = height;
-    width_ = width;
-    changed();
-}
-
-void Form::setForeColor(int16_t colour) {
-    checkColour(colour);
-    foreColor_ = colour;
-    changed();
-}
-
-void Form::setBackColor(int16_t colour) {
-    checkColour(colour);
-    backColor_ = colour;
-    changed();
-}
-
 void Form::setVisible(bool v) {
-    if (visible_ == v) return;
-    visible_ = v;
+    if (!storeVisible(v)) return;
     if (v && !focused_) focused_ = firstFocusable();
     changed();
     if (runtime_ && v && loaded_) runtime_->activate(*this);
@@ -212,12 +182,12 @@ bool Form::cursor(int& row, int& col) const {
 
 void Form::draw(Painter& p, const AppearanceTable& a, bool active) const {
     const Rect r = rect();
-    uint8_t border = makeAttr(foreColor_, backColor_);
+    uint8_t border = colours().byte();
     if (active) {
         border = hasTitleBar() ? makeAttr(a.colour(TitleBarFore), a.colour(TitleBarBack))
                                : makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
     }
-    p.fill(r, ' ', makeAttr(foreColor_, backColor_));
+    p.fill(r, ' ', colours().byte());
     p.box(r, kSingleBox, border);
     const TitleBarLayout bar = titleBarOf(*this);
     if (!caption.empty()) p.text(bar.row, bar.captionCol, bar.caption, border, bar.captionLength);

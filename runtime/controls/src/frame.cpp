@@ -13,11 +13,10 @@ Rect Frame::interiorRect() const {
 
 void Frame::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = enabled() ? textAttr() : makeAttr(ctx.appearance.colour(DisabledFore), backColor());
+    const uint8_t attr = textAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
-    ctx.painter.caption(r.top, r.left + 1, caption(), attr, enabled() ? keyAttr(ctx.appearance) : attr,
-                        r.width - 2);
+    ctx.painter.caption(r.top, r.left + 1, caption(), attr, keyAttr(ctx.appearance), r.width - 2);
 }
 
 void Frame::setVisible(bool v) {
@@ -28,8 +27,6 @@ void Frame::setVisible(bool v) {
         for (const auto& c : form()->controls())
             if (c.get() != this && !c->shown()) form()->focusLost(c.get());
 }
-
-void Frame::setCaption(std::string caption) { Control::setCaption(std::move(caption)); }
 
 // The key goes to the first control after the frame in tab order that
 // takes the focus: for a frame of swatches, its marked swatch.

@@ -44,8 +44,8 @@ void ListBox::ensureVisible() {
 
 void ListBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr();
-    const uint8_t inverted = makeAttr(backColor(), foreColor());
+    const uint8_t attr = colours().byte();
+    const uint8_t inverted = colours().inverse().byte();
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
     const int rows = visibleRows(), textWidth = r.width - 2;
@@ -79,25 +79,10 @@ bool ListBox::cursorAt(const Rect& bounds, int& row, int& col) const {
 
 bool ListBox::handleKey(const KeyEvent& key) {
     if (count() == 0) return false;
-    const int last = count() - 1, page = std::max(1, visibleRows() - 1);
-    const int cur = selected_;
-    int next = cur;
-    switch (key.code) {
-    case keyUp: next = cur < 0 ? 0 : std::max(0, cur - 1); break;
-    case keyDown: next = cur < 0 ? 0 : std::min(last, cur + 1); break;
-    case keyHome: next = 0; break;
-    case keyEnd: next = last; break;
-    case keyPageUp: next = cur < 0 ? 0 : std::max(0, cur - page); break;
-    case keyPageDown: next = cur < 0 ? 0 : std::min(last, cur + page); break;
-    default:
-        if (key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0) {
-            if (int e = entries_.nextWithInitial(cur, key.ch); e >= 0) next = e;
-            break;
-        }
-        return false;
-    }
-    setSelectedIndex(static_cast<int16_t>(next));
-    return true;
+    const std::optional<int> next = entries_.selectionAfter(selected_, key, std::max(1, visibleRows() - 1));
+    if (next) setSelectedIndex(static_cast<int16_t>(*next));
+    // A letter no entry starts with is the list's all the same.
+    return next || EntryList::typesInitial(key);
 }
 
 void ListBox::mouse(const MouseEvent& ev, const Rect& r) {

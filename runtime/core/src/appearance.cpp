@@ -1,11 +1,18 @@
 #include "rt/appearance.h"
 
-#include "rt/internal/colour_check.h"
 #include "rt/error.h"
 
 namespace rt {
 
-AppearanceTable::AppearanceTable() : bytes_(kStartBytes) { deriveMenuColours(); }
+namespace {
+bool holdsColour(size_t index) { return index != WindowShadow && index != ThreeD && index != DesktopPattern; }
+}  // namespace
+
+AppearanceTable::AppearanceTable() : bytes_(kStartBytes) {
+    for (size_t i = 0; i < kEntries; ++i)
+        if (holdsColour(i)) colours_[i] = Colour::checked(bytes_[i]);
+    deriveMenuColours();
+}
 
 int16_t AppearanceTable::read(int16_t index) const {
     if (static_cast<uint16_t>(index) >= kEntries) raiseError(errPropertyNotFound);
@@ -44,23 +51,25 @@ void AppearanceTable::write(int16_t index, int16_t value) {
         redraw();
         return;
     }
-    checkColour(value);
-    if (bytes_[i] == static_cast<uint8_t>(value)) return;
-    bytes_[i] = static_cast<uint8_t>(value);
+    const Colour colour = Colour::checked(value);
+    if (colours_[i] == colour) return;
+    colours_[i] = colour;
+    bytes_[i] = static_cast<uint8_t>(colour.index());
     deriveMenuColours();
     redraw();
 }
 
-int AppearanceTable::lightEdge(int back) {
-    if (back == 0 || back == 8) return 7;
-    if (back >= 1 && back <= 7) return back + 8;
-    return back - 8;
+Colour AppearanceTable::lightEdge(Colour back) {
+    // Black and dark grey take light grey; the rest swap brightness.
+    static constexpr std::array<Colour, kColourCount> kLight = {7, 9, 10, 11, 12, 13, 14, 15,
+                                                                7, 1, 2,  3,  4,  5,  6,  7};
+    return kLight[static_cast<size_t>(back.index())];
 }
 
-int AppearanceTable::darkEdge(int back) { return back == 0 ? 8 : 0; }
+Colour AppearanceTable::darkEdge(Colour back) { return back == Colour(0) ? Colour(8) : Colour(0); }
 
 void AppearanceTable::deriveMenuColours() {
-    const int back = colour(MenuBack), selBack = colour(MenuSelectedBack);
+    const Colour back = colour(MenuBack), selBack = colour(MenuSelectedBack);
     menu_.item = makeAttr(colour(MenuFore), back);
     menu_.disabled = makeAttr(colour(DisabledFore), back);
     menu_.accessKey = makeAttr(colour(AccessKeyFore), back);

@@ -26,7 +26,10 @@ void appendNumber(std::string& s, int n) {
 
 }  // namespace
 
-int ansiIndex(int colour) { return kCgaToAnsi[colour & 7] + (colour & 8); }
+int ansiIndex(Colour colour) {
+    const int c = colour.index();
+    return kCgaToAnsi[static_cast<size_t>(c % 8)] + (colour.bright() ? 8 : 0);
+}
 
 int nearestPaletteIndex(Rgb rgb) {
     int best = 16, bestDistance = 1 << 30;
@@ -48,9 +51,8 @@ int nearestPaletteIndex(Rgb rgb) {
     return best;
 }
 
-std::string sgrColour(int colour, bool background, ColourMode mode) {
+std::string sgrColour(Colour colour, bool background, ColourMode mode) {
     std::string s;
-    colour &= 15;
     switch (mode) {
     case ColourMode::Ansi16: {
         const int a = ansiIndex(colour);
@@ -61,15 +63,15 @@ std::string sgrColour(int colour, bool background, ColourMode mode) {
     case ColourMode::Palette256: {
         static const auto kIndexes = [] {
             std::array<int, kColourCount> t{};
-            for (int c = 0; c < kColourCount; ++c) t[c] = nearestPaletteIndex(kCgaPalette[c]);
+            for (const Colour c : kAllColours) t[static_cast<size_t>(c.index())] = nearestPaletteIndex(c.rgb());
             return t;
         }();
         s = background ? "48;5;" : "38;5;";
-        appendNumber(s, kIndexes[colour]);
+        appendNumber(s, kIndexes[static_cast<size_t>(colour.index())]);
         break;
     }
     case ColourMode::TrueColour: {
-        const Rgb c = kCgaPalette[colour];
+        const Rgb& c = colour.rgb();
         s = background ? "48;2;" : "38;2;";
         appendNumber(s, c.r);
         s += ';';

@@ -76,13 +76,13 @@ static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are
 }  // namespace
 
 Presenter::Look Presenter::lookOf(Cell cell) const {
-    const auto fore = static_cast<int8_t>(attrFore(cell.attr)), back = static_cast<int8_t>(attrBack(cell.attr));
+    const Colour fore = attrFore(cell.attr), back = attrBack(cell.attr);
     // Without UTF-8 a full block is a blank in its colour, which looks the same.
-    if (!caps_.utf8 && cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore >= 8))
-        return {' ', -1, fore};
+    if (!caps_.utf8 && cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore.bright()))
+        return {' ', std::nullopt, fore};
     if (!kBlank[cell.ch]) return {cell.ch, fore, back};
-    if (caps_.brightBackgroundAsBlock && back >= 8) return {cp437::kFullBlock, back, -1};
-    return {' ', -1, back};
+    if (caps_.brightBackgroundAsBlock && back.bright()) return {cp437::kFullBlock, back, std::nullopt};
+    return {' ', std::nullopt, back};
 }
 
 void Presenter::setCapabilities(const Capabilities& caps) {
@@ -94,19 +94,19 @@ void Presenter::setCapabilities(const Capabilities& caps) {
 }
 
 void Presenter::forget() {
-    fore_ = back_ = -1;
+    fore_ = back_ = std::nullopt;
     row_ = col_ = -1;
     cursorShown_ = -1;
 }
 
 void Presenter::setPen(std::string& out, const Look& look) {
-    const bool fore = look.fore >= 0 && look.fore != fore_, back = look.back >= 0 && look.back != back_;
+    const bool fore = look.fore && look.fore != fore_, back = look.back && look.back != back_;
     if (!fore && !back) return;
     out += "\x1b[";
-    if (fore) out += sgrColour(look.fore, false, caps_.colour);
+    if (fore) out += sgrColour(*look.fore, false, caps_.colour);
     if (back) {
         if (fore) out += ';';
-        out += sgrColour(look.back, true, caps_.colour);
+        out += sgrColour(*look.back, true, caps_.colour);
     }
     out += 'm';
     if (fore) fore_ = look.fore;
@@ -121,15 +121,15 @@ void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
 
 size_t Presenter::printCost(const Look* looks, int from, int to) const {
     size_t cost = 0;
-    int fore = fore_, back = back_;
+    std::optional<Colour> fore = fore_, back = back_;
     bool lineDrawing = lineDrawing_;
     for (int c = from; c < to; ++c) {
         const Look& l = looks[c];
-        const bool f = l.fore >= 0 && l.fore != fore, b = l.back >= 0 && l.back != back;
+        const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;
         if (f || b) {
             cost += 3;
-            if (f) cost += sgrColour(l.fore, false, caps_.colour).size();
-            if (b) cost += sgrColour(l.back, true, caps_.colour).size() + (f ? 1 : 0);
+            if (f) cost += sgrColour(*l.fore, false, caps_.colour).size();
+            if (b) cost += sgrColour(*l.back, true, caps_.colour).size() + (f ? 1 : 0);
             if (f) fore = l.fore;
             if (b) back = l.back;
         }
@@ -242,7 +242,7 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
         body.reserve(static_cast<size_t>(width_) * height * 2 + 64);
         body += kResetAndClear;
         if (!caps_.utf8) body += kAsciiSet;  // whatever set was left in before
-        fore_ = back_ = -1;
+        fore_ = back_ = std::nullopt;
         lineDrawing_ = false;
     }
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "rt/input.h"
 #include "rt/painter.h"
 #include "rt/screen.h"
+#include "rt/visual.h"
 
 namespace rt {
 
@@ -34,10 +36,10 @@ struct DrawContext {
     bool formActive;
 };
 
-class Control {
+class Control : public Visual {
 public:
     Control(ControlKind kind, std::string name, int16_t index);
-    virtual ~Control() = default;
+    ~Control() override = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
@@ -47,18 +49,6 @@ public:
     Form* form() const { return form_; }
     Frame* container() const { return container_; }  // null: the form
 
-    int top() const { return top_; }
-    int left() const { return left_; }
-    int height() const { return height_; }
-    int width() const { return width_; }
-    void setBounds(int top, int left, int height, int width);
-
-    int16_t foreColor() const { return foreColor_; }
-    int16_t backColor() const { return backColor_; }
-    void setForeColor(int16_t colour);  // 380 outside 0..15
-    void setBackColor(int16_t colour);
-
-    bool visible() const { return visible_; }
     virtual void setVisible(bool v);
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
@@ -68,7 +58,7 @@ public:
     void setTabIndex(int t) { tabIndex_ = t; }
 
     const std::string& caption() const { return caption_; }
-    virtual void setCaption(std::string caption);
+    void setCaption(std::string caption);
     char accessKey() const;  // 0 when the caption marks none
 
     // Visible with every container visible.
@@ -103,8 +93,10 @@ public:
     void raiseKeyDown(int16_t code, int16_t shift);
 
 protected:
-    void changed();  // the screen must be composed again
-    uint8_t textAttr() const;  // fore on back, or disabled colour
+    void changed() const override;
+    // Fore on back, or the disabled colour on back while disabled.
+    uint8_t textAttr(const AppearanceTable& a) const;
+    // The access key's colour on back, or textAttr while disabled.
     uint8_t keyAttr(const AppearanceTable& a) const;
 
 private:
@@ -115,9 +107,7 @@ private:
     int16_t index_;
     Form* form_ = nullptr;
     Frame* container_ = nullptr;
-    int top_ = 0, left_ = 0, height_ = 1, width_ = 1;
-    int16_t foreColor_ = 0, backColor_ = 7;
-    bool visible_ = true, enabled_ = true, tabStop_ = false;
+    bool enabled_ = true, tabStop_ = false;
     int tabIndex_ = 0;
     std::string caption_;
 };
@@ -139,7 +129,6 @@ public:
     bool canFocus() const override { return false; }
     void draw(DrawContext& ctx) const override;
     void setVisible(bool v) override;
-    void setCaption(std::string caption) override;
     void accessKeyPressed() override;
     Rect interiorRect() const;
 };
@@ -156,6 +145,14 @@ public:
     // The next entry after `from` (-1: from the top), round the end, whose
     // first letter is `ch` in either case; -1 when there is none.
     int nextWithInitial(int from, uint8_t ch) const;
+    // The entry a key selects from `selected` (-1: none): the arrows, Home,
+    // End, PageUp and PageDown by `page` where `page` is above 0, and a
+    // plain letter (typesInitial) that some entry starts with. Nothing for
+    // any other key. The list must not be empty.
+    std::optional<int> selectionAfter(int selected, const KeyEvent& key, int page) const;
+    static bool typesInitial(const KeyEvent& key) {
+        return key.ch > ' ' && (key.shift & (shiftCtrl | shiftAlt)) == 0;
+    }
 
 private:
     std::vector<std::string> entries_;

@@ -12,6 +12,7 @@
 
 #include "rt/border_style.h"
 #include "rt/controls.h"
+#include "rt/visual.h"
 
 namespace rt {
 
@@ -27,10 +28,10 @@ struct WindowPlacement {
     std::optional<Rect> iconPlace;  // an icon the user moved off its slot
 };
 
-class Form {
+class Form : public Visual {
 public:
     explicit Form(std::string name);
-    ~Form();
+    ~Form() override;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
@@ -45,22 +46,9 @@ public:
     bool minButton = true;
     bool maxButton = false;
 
-    int top() const { return top_; }
-    int left() const { return left_; }
-    int height() const { return height_; }
-    int width() const { return width_; }
-    void setTop(int v);
-    void setLeft(int v);
-    void setSize(int height, int width);
     Rect rect() const { return Rect{top_, left_, height_, width_}; }
     Rect interiorRect() const { return Rect{top_ + 1, left_ + 1, height_ - 2, width_ - 2}; }
 
-    int16_t foreColor() const { return foreColor_; }
-    int16_t backColor() const { return backColor_; }
-    void setForeColor(int16_t colour);
-    void setBackColor(int16_t colour);
-
-    bool visible() const { return visible_; }
     void setVisible(bool v);
     bool loaded() const { return loaded_; }
     WindowState windowState() const { return state_; }
@@ -119,13 +107,10 @@ private:
     void adopt(std::unique_ptr<Control> c, Frame* container);
     void markLoaded(bool l) { loaded_ = l; }
     bool accessKey(char letter);
-    void changed() const;
+    void changed() const override;
 
     std::string name_;
     Runtime* runtime_ = nullptr;
-    int top_ = 0, left_ = 0, height_ = 3, width_ = 10;
-    int16_t foreColor_ = 0, backColor_ = 7;
-    bool visible_ = false;
     bool loaded_ = false;
     WindowState state_ = WindowState::Normal;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -58,7 +58,7 @@ public:
 
     // Unchecked accessors for the drawing code.
     uint8_t byte(int index) const { return bytes_[static_cast<size_t>(index)]; }
-    int colour(AppearanceEntry e) const { return bytes_[e] & 15; }
+    Colour colour(AppearanceEntry e) const { return colours_[e]; }
     bool flag(AppearanceEntry e) const { return bytes_[e] != 0; }
     const MenuColors& menuColors() const { return menu_; }
 
@@ -66,8 +66,8 @@ public:
     const std::optional<TextScreen>& snapshot() const { return snapshot_; }
 
     // Edge colours of the 3-D look, from a control's back colour.
-    static int lightEdge(int back);
-    static int darkEdge(int back);
+    static Colour lightEdge(Colour back);
+    static Colour darkEdge(Colour back);
 
     // How many writes asked for a whole-screen redraw (tests observe this).
     long redrawCount() const { return redraws_; }
@@ -82,6 +82,8 @@ private:
     void redraw();
 
     std::array<uint8_t, kEntries> bytes_;
+    // The colour entries as colours (the others hold black), kept with bytes_.
+    std::array<Colour, kEntries> colours_;
     MenuColors menu_;
     std::optional<TextScreen> snapshot_;
     long redraws_ = 0;

@@ -7,15 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/colour.h"
+
 namespace rt {
 
 constexpr int kScreenColumns = 80;
 
-inline constexpr uint8_t makeAttr(int fore, int back) {
-    return static_cast<uint8_t>(((back & 15) << 4) | (fore & 15));
-}
-inline constexpr int attrFore(uint8_t attr) { return attr & 15; }
-inline constexpr int attrBack(uint8_t attr) { return attr >> 4; }
+// A cell holds its attribute as the byte (see Attr).
+inline constexpr uint8_t makeAttr(Colour fore, Colour back) { return Attr(fore, back).byte(); }
+inline constexpr Colour attrFore(uint8_t attr) { return Attr::ofByte(attr).fore(); }
+inline constexpr Colour attrBack(uint8_t attr) { return Attr::ofByte(attr).back(); }
 
 struct Cell {
     uint8_t ch = ' ';

@@ -2,7 +2,6 @@
 // hidden. Rows and columns are counted from 1 at this interface.
 #include <algorithm>
 
-#include "rt/internal/colour_check.h"
 #include "rt/error.h"
 #include "rt/internal/runtime.h"
 
@@ -26,9 +25,10 @@ void Runtime::showForms() {
 }
 
 void Runtime::setTextColor(std::optional<int16_t> fore, std::optional<int16_t> back) {
-    if (fore) checkColour(*fore);
-    if (back) checkColour(*back);
-    textAttr_ = makeAttr(fore ? *fore : attrFore(textAttr_), back ? *back : attrBack(textAttr_));
+    const Attr now = Attr::ofByte(textAttr_);
+    const Colour f = fore ? Colour::checked(*fore) : now.fore();
+    const Colour b = back ? Colour::checked(*back) : now.back();
+    textAttr_ = makeAttr(f, b);
 }
 
 void Runtime::clearScreen() {

@@ -81,12 +81,19 @@ public:
         if (!group) return false;
         auto self = std::find(group->begin(), group->end(), this);
         const int n = static_cast<int>(group->size()), i = static_cast<int>(self - group->begin());
-        if (key.code == keyLeft || key.code == keyUp) return (*group)[static_cast<size_t>((i + n - 1) % n)]->SetFocus(), true;
-        if (key.code == keyRight || key.code == keyDown) return (*group)[static_cast<size_t>((i + 1) % n)]->SetFocus(), true;
-        if (key.ch > ' ') {
-            const char want = static_cast<char>(std::toupper(key.ch));
-            for (MessageButton* b : *group)
-                if (b->accessKey() == want) return b->accessKeyPressed(), true;
+        int step = 0;
+        if (key.code == keyLeft || key.code == keyUp) step = n - 1;
+        if (key.code == keyRight || key.code == keyDown) step = 1;
+        if (step != 0) {
+            (*group)[static_cast<size_t>((i + step) % n)]->SetFocus();
+            return true;
+        }
+        if (key.ch <= ' ') return false;
+        const char want = static_cast<char>(std::toupper(key.ch));
+        for (MessageButton* b : *group) {
+            if (b->accessKey() != want) continue;
+            b->accessKeyPressed();
+            return true;
         }
         return false;
     }

@@ -73,6 +73,7 @@ void WindowManager::run(Form& f, WindowCommand c) {
 void WindowManager::minimize(Form& f) {
     rt_.closePopups();
     f.setWindowState(WindowState::Minimized);
+    if (!f.placement.iconSlot) f.placement.iconSlot = freeIconSlot();
     rt_.activate(f);
 }
 
@@ -80,7 +81,9 @@ void WindowManager::restore(Form& f) {
     rt_.closePopups();
     if (f.windowState() == WindowState::Minimized) {
         f.setWindowState(WindowState::Normal);
+        // A form no longer minimized gives up its slot and its place.
         f.placement.iconSlot.reset();
+        f.placement.iconPlace.reset();
     } else if (maximized(f)) {
         const Rect r = *f.placement.restored;
         f.placement.restored.reset();
@@ -107,24 +110,19 @@ void WindowManager::track(Form& f, Tracking how, int row, int col) {
     rt_.openPopup(makeTracker(*this, f, how, row, col));
 }
 
-Rect WindowManager::iconRect(Form& f) {
-    // A form no longer minimized gives up its slot and its place.
-    for (const auto& form : rt_.forms())
-        if (form->loaded() && form->windowState() != WindowState::Minimized) {
-            form->placement.iconSlot.reset();
-            form->placement.iconPlace.reset();
-        }
+int WindowManager::freeIconSlot() const {
+    auto taken = [&](int s) {
+        return std::any_of(rt_.forms().begin(), rt_.forms().end(),
+                           [s](const auto& form) { return form->loaded() && form->placement.iconSlot == s; });
+    };
+    int slot = 0;
+    while (taken(slot)) ++slot;
+    return slot;
+}
+
+Rect WindowManager::iconRect(const Form& f) const {
     if (f.placement.iconPlace) return keepOnScreen(*f.placement.iconPlace, rt_.rows(), rt_.columns());
-    if (!f.placement.iconSlot) {
-        auto taken = [&](int s) {
-            return std::any_of(rt_.forms().begin(), rt_.forms().end(),
-                               [s](const auto& form) { return form->loaded() && form->placement.iconSlot == s; });
-        };
-        int slot = 0;
-        while (taken(slot)) ++slot;
-        f.placement.iconSlot = slot;
-    }
-    const int slot = *f.placement.iconSlot;
+    const int slot = f.placement.iconSlot ? *f.placement.iconSlot : freeIconSlot();
     // Bottom left first, then rightwards, then a row of icons higher up.
     const int perRow = std::max(1, rt_.columns() / kIconSlotWidth);
     const int top = rt_.rows() - kIconHeight * (1 + slot / perRow);

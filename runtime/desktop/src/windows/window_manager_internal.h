@@ -46,8 +46,9 @@ public:
 
     // Where a minimized form's icon stands; slots stay put while icons
     // come and go, so clicking one never shuffles the others. An icon the
-    // user moved stands where it was put until the form is restored.
-    Rect iconRect(Form& f);
+    // user moved stands where it was put until the form is restored. A
+    // form takes the first free slot as it is minimized.
+    Rect iconRect(const Form& f) const;
     void moveIcon(Form& f, Rect r);
 
     // The keys and presses that reach a form go here first; true when consumed.
@@ -57,6 +58,7 @@ public:
 private:
     bool loaded(const Form* f) const;
     bool iconMouse(Form& f, const MouseEvent& m);
+    int freeIconSlot() const;
 
     Runtime& rt_;
     const Form* lastIconPress_ = nullptr;

@@ -87,17 +87,20 @@ public:
         if (isCloseCommand(k) || (ctrl && k.code == keyA + ('L' - 'A'))) return false;
         switch (k.code) {
         case keyEscape:
-        case kKeyAlt: return close(), true;
-        case keyUp: return move(step(highlight_, -1)), true;
-        case keyDown: return move(step(highlight_, +1)), true;
-        case keyHome: return move(step(-1, +1)), true;
-        case keyEnd: return move(step(kItemCount, -1)), true;
-        case keyEnter: return choose(highlight_), true;
+        case kKeyAlt: close(); return true;
+        case keyUp: move(step(highlight_, -1)); return true;
+        case keyDown: move(step(highlight_, +1)); return true;
+        case keyHome: move(step(-1, +1)); return true;
+        case keyEnd: move(step(kItemCount, -1)); return true;
+        case keyEnter: choose(highlight_); return true;
         default: break;
         }
         if (!ctrl && k.code >= keyA && k.code < keyA + 26) {
-            for (int i = 0; i < kItemCount; ++i)
-                if (accessKey(i) == k.code && available(i)) return choose(i), true;
+            for (int i = 0; i < kItemCount; ++i) {
+                if (accessKey(i) != k.code || !available(i)) continue;
+                choose(i);
+                return true;
+            }
         }
         // Alt with anything else (Alt+Space again among them) closes the menu.
         if (alt) close();

@@ -24,8 +24,14 @@ public:
             finish();
             return false;
         }
-        if (k.code == keyEscape) return putBack(), true;
-        if (k.code == keyEnter) return finish(), true;
+        if (k.code == keyEscape) {
+            putBack();
+            return true;
+        }
+        if (k.code == keyEnter) {
+            finish();
+            return true;
+        }
         if (how_ != Tracking::MoveByKeys && how_ != Tracking::SizeByKeys) return true;
         int down = 0, right = 0;
         switch (k.code) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +44,10 @@ const SevenBitGlyph& sevenBitGlyph(uint8_t cp437);
 bool sameInBothSets(char byte);
 
 // The colour-number -> terminal colour mappings.
-int ansiIndex(int colour);            // 0..15 in the ANSI order (1 red, 4 blue)
+int ansiIndex(Colour colour);         // 0..15 in the ANSI order (1 red, 4 blue)
 int nearestPaletteIndex(Rgb rgb);     // the closest of the fixed colours 16..255
 // The SGR parameters that select text colour (or background) `colour`.
-std::string sgrColour(int colour, bool background, ColourMode mode);
+std::string sgrColour(Colour colour, bool background, ColourMode mode);
 
 class Presenter {
 public:
@@ -88,7 +89,7 @@ public:
     // and where bright backgrounds show dark a blank on one is a block.
     struct Look {
         uint8_t glyph;
-        int8_t fore, back;  // -1: any colour will do
+        std::optional<Colour> fore, back;  // none: any colour will do
         friend bool operator==(const Look&, const Look&) = default;
     };
     Look lookOf(Cell cell) const;
@@ -108,7 +109,7 @@ private:
     Capabilities caps_;
     int width_ = kScreenColumns;
     int terminalRows_ = 0, terminalColumns_ = 0;
-    int fore_ = -1, back_ = -1;  // the terminal's current colours, -1 unknown
+    std::optional<Colour> fore_, back_;  // the terminal's current colours, none when unknown
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
     bool lineDrawing_ = false;   // G0 is the DEC set (only inside a frame: each ends in ASCII)
