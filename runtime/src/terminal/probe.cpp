@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "rt/internal/terminal_probe.h"
+#include "sequences.h"
 #include "terminfo.h"
 
 namespace rt::term {
@@ -148,7 +149,7 @@ bool localeIsUtf8() {
 
 // The colours XTGETTCAP reports, -1 when it does not.
 int reportedColours(const TerminalAnswers& a) {
-    if (!a.colours || !a.colours->starts_with("P1+r")) return -1;
+    if (!a.colours || !a.colours->starts_with("P" + std::string(seq::kXtgettcapFound))) return -1;
     std::string_view body = std::string_view(*a.colours).substr(4);
     const size_t eq = body.find('=');
     if (eq == std::string_view::npos || body.substr(0, eq) != kColorsHex) return -1;
@@ -167,7 +168,8 @@ enum class DirectColour { Unknown, Yes, Indexed, No };
 // What the terminal made of the test colour, from its DECRQSS reply:
 // the colon and semicolon forms, with or without the colour space.
 DirectColour directColour(const TerminalAnswers& a) {
-    if (!a.directColour || !a.directColour->starts_with("P1$r")) return DirectColour::Unknown;
+    if (!a.directColour || !a.directColour->starts_with("P" + std::string(seq::kDecrqssValid)))
+        return DirectColour::Unknown;
     std::string_view sgr = std::string_view(*a.directColour).substr(4);
     if (sgr.empty() || sgr.back() != 'm') return DirectColour::Unknown;
     sgr.remove_suffix(1);
@@ -209,16 +211,16 @@ struct ModeQuery {
     std::optional<std::string> TerminalAnswers::*answer;
 };
 constexpr ModeQuery kModeQueries[] = {
-    {2026, &TerminalAnswers::syncMode},  // synchronized output
-    {1036, &TerminalAnswers::metaMode},  // metaSendsEscape
-    {1039, &TerminalAnswers::altMode},   // altSendsEscape
+    {seq::kSyncOutputMode, &TerminalAnswers::syncMode},
+    {seq::kMetaSendsEscapeMode, &TerminalAnswers::metaMode},
+    {seq::kAltSendsEscapeMode, &TerminalAnswers::altMode},
 };
 
 // The value a DECRPM reply ("[?1036;2$y") gives its mode: 1 set, 2 reset,
 // 3 permanently set, 4 permanently reset, 0 not recognised; -1 without one.
 int modeValue(const std::optional<std::string>& reply, int mode) {
     const std::string prefix = "[?" + std::to_string(mode) + ";";
-    if (!reply || !reply->starts_with(prefix) || !reply->ends_with("$y")) return -1;
+    if (!reply || !reply->starts_with(prefix) || !reply->ends_with(seq::kDecrpmFinal)) return -1;
     return toInt(std::string_view(*reply).substr(prefix.size(), reply->size() - prefix.size() - 2));
 }
 
@@ -228,7 +230,15 @@ bool switchable(int value) { return value == 1 || value == 2; }
 
 // The key modes set for as long as the program runs: Meta and Alt sent as
 // an ESC prefix, where the eighth bit would otherwise carry them.
-constexpr int kEscapeKeyModes[] = {1036, 1039};
+constexpr int kEscapeKeyModes[] = {seq::kMetaSendsEscapeMode, seq::kAltSendsEscapeMode};
+
+// CSI ? n h or l: DECSET or DECRST.
+std::string privateMode(int mode, char final) {
+    std::string s(seq::kDecrqmPrivate);
+    s += std::to_string(mode);
+    s += final;
+    return s;
+}
 
 const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode) {
     static const std::optional<std::string> kNone;
@@ -279,18 +289,37 @@ void TerminalAnswers::add(const TerminalReply& r) {
 std::string probeQueries(int testRow) {
     std::string q;
     if (testRow > 1) {
-        const std::string home = "\x1b[" + std::to_string(testRow) + ";1H";
-        const std::string repeat = "\x1b[" + std::to_string(kRepeatCount) + "b\x1b[6n";
+        std::string home(seq::kCsi);
+        home += std::to_string(testRow) + ";1";
+        home += seq::kCup;
+        std::string repeat(seq::kCsi);
+        repeat += std::to_string(kRepeatCount);
+        repeat += seq::kRep;
+        repeat += seq::kCursorPositionRequest;
         q += home + " " + repeat + home + std::string(kTwoByteCharacter) + repeat;
-        q += home + std::string(kTwoByteCharacter) + "\x1b[6n";
-        q += home + "\x1b(0a" + repeat + "\x1b(B";
+        q += home + std::string(kTwoByteCharacter);
+        q += seq::kCursorPositionRequest;
+        q += home;
+        q += seq::kLineDrawingSet;
+        q += "a" + repeat;
+        q += seq::kAsciiSet;
     }
-    q += "\x1b[>0q\x1b[>c";
-    q += "\x1bP+q" + std::string(kColorsHex) + "\x1b\\";
-    for (const ModeQuery& m : kModeQueries) q += "\x1b[?" + std::to_string(m.mode) + "$p";
-    q += "\x1b[38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' +
-         std::to_string(kTestBlue) + "m\x1bP$qm\x1b\\\x1b[m";
-    q += "\x1b[c";
+    q += seq::kXtversion;
+    q += seq::kDa2;
+    q += seq::kXtgettcap;
+    q += kColorsHex;
+    q += seq::kSt;
+    for (const ModeQuery& m : kModeQueries) {
+        q += seq::kDecrqmPrivate;
+        q += std::to_string(m.mode);
+        q += seq::kDecrqmFinal;
+    }
+    q += seq::kCsi;
+    q += "38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' + std::to_string(kTestBlue);
+    q += seq::kSgr;
+    q += seq::kDecrqssSgr;
+    q += seq::kPenResetShort;
+    q += seq::kDa1;
     return q;
 }
 
@@ -353,7 +382,7 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     // Only where the terminal said it can switch the mode: one that does
     // not know it would ignore it, but every frame would carry the bytes.
-    caps.syncOutput = switchable(modeValue(answers.syncMode, 2026));
+    caps.syncOutput = switchable(modeValue(answers.syncMode, seq::kSyncOutputMode));
 
     caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
     // The Linux console names no version; anything that does is not it.
@@ -364,12 +393,12 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 std::string escapeKeyModesOn(const TerminalAnswers& answers) {
     std::string bytes;
     for (int mode : kEscapeKeyModes)
-        if (switchable(modeValue(modeAnswer(answers, mode), mode))) bytes += "\x1b[?" + std::to_string(mode) + "h";
+        if (switchable(modeValue(modeAnswer(answers, mode), mode))) bytes += privateMode(mode, seq::kModeSet);
     return bytes;
 }
 
 bool metaSendsEscapeOnceSet(const TerminalAnswers& answers) {
-    const int value = modeValue(answers.metaMode, 1036);
+    const int value = modeValue(answers.metaMode, seq::kMetaSendsEscapeMode);
     return switchable(value) || value == 3;  // 3: set for good
 }
 
@@ -377,7 +406,7 @@ std::string escapeKeyModesBack(const TerminalAnswers& answers) {
     std::string bytes;
     for (int mode : kEscapeKeyModes) {
         const int value = modeValue(modeAnswer(answers, mode), mode);
-        if (switchable(value)) bytes += "\x1b[?" + std::to_string(mode) + (value == 1 ? "h" : "l");
+        if (switchable(value)) bytes += privateMode(mode, value == 1 ? seq::kModeSet : seq::kModeReset);
     }
     return bytes;
 }

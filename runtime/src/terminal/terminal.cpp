@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "sequences.h"
 #include "tty_guard.h"
 
 namespace rt::term {
@@ -18,7 +19,8 @@ namespace {
 
 // The alternate screen, the cursor hidden, button and drag reports in the
 // SGR form, bracketed paste.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kEnter =
+    seq::join<seq::kAltScreenOn, seq::kHideCursor, seq::kMouseButtonsOn, seq::kMouseDragOn, seq::kMouseSgrOn, seq::kPasteOn>;
 
 constexpr size_t kReadChunk = 4096;
 
