@@ -38,11 +38,11 @@ termios rawMode(termios t) {
 }
 
 // Ctrl+C, which ends the program as an interrupt would while nothing of it shows.
-bool isInterruptKey(const KeyEvent& k) { return k.code == keyA + ('C' - 'A') && k.shift == shiftCtrl; }
+bool isInterruptKey(const KeyEvent& k) { return isCtrlLetter(k, 'C'); }
 
 bool isSuspendKey(const InputEvent& ev) {
     const auto* k = std::get_if<KeyEvent>(&ev);
-    return k && k->code == keyA + ('Z' - 'A') && k->shift == shiftCtrl;
+    return k && isCtrlLetter(*k, 'Z');
 }
 
 }  // namespace
