@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "rt/internal/terminal_probe.h"
+#include "known_terminals.h"
 #include "sequences.h"
 #include "terminfo.h"
 
@@ -54,47 +55,6 @@ constexpr std::string_view kColorsHex = "636f6c6f7273";  // "colors"
 // area": nothing printed after it could be erased.
 constexpr std::string_view kTwoByteCharacter = "\xc3\xa4";
 constexpr int kPositionTests = 4;
-
-// Terminals that name themselves in XTVERSION and what they show.
-struct KnownTerminal {
-    std::string_view version;  // how its XTVERSION reply begins
-    ColourMode colour;
-};
-constexpr KnownTerminal kKnownTerminals[] = {
-    {"XTerm(", ColourMode::Palette256},   {"tmux ", ColourMode::Palette256}, {"kitty(", ColourMode::TrueColour},
-    {"WezTerm ", ColourMode::TrueColour}, {"foot(", ColourMode::TrueColour}, {"iTerm2 ", ColourMode::TrueColour},
-    {"mlterm(", ColourMode::Palette256},  {"VTE(", ColourMode::TrueColour},  {"Konsole", ColourMode::TrueColour},
-};
-
-// DA2 terminal types that only one terminal reports.
-struct KnownType {
-    int type;
-    ColourMode colour;
-};
-constexpr KnownType kKnownTypes[] = {{24, ColourMode::Palette256}};  // mlterm
-
-// Marks a terminal leaves in the environment of its shell, which anything
-// started from that shell inherits.
-struct Mark {
-    std::string_view name;
-    std::string_view version;  // its XTVERSION reply begins so, if it answers
-    int type;                  // its DA2 type, 0 where many share it
-    ColourMode colour;
-};
-constexpr Mark kMarks[] = {
-    {"XTERM_VERSION", "XTerm(", 41, ColourMode::Palette256},
-    {"VTE_VERSION", "VTE", 0, ColourMode::TrueColour},
-    {"KITTY_WINDOW_ID", "kitty", 0, ColourMode::TrueColour},
-    {"ALACRITTY_WINDOW_ID", "alacritty", 0, ColourMode::TrueColour},
-    {"KONSOLE_VERSION", "Konsole", 0, ColourMode::TrueColour},
-    {"WEZTERM_EXECUTABLE", "WezTerm", 0, ColourMode::TrueColour},
-    {"WT_SESSION", "", 0, ColourMode::TrueColour},
-    {"MLTERM", "mlterm", 24, ColourMode::Palette256},
-};
-
-// Terminals that set a TERM of their own and are known to have 256 colours
-// even where the name does not say so.
-constexpr std::string_view kPaletteTerms[] = {"xterm-kitty", "alacritty", "foot", "wezterm", "tmux"};
 
 std::string_view versionText(const TerminalAnswers& a) {
     return a.version ? std::string_view(*a.version).substr(std::min<size_t>(3, a.version->size())) : std::string_view();
@@ -187,22 +147,34 @@ DirectColour directColour(const TerminalAnswers& a) {
     return DirectColour::No;
 }
 
-bool markContradicted(const Mark& m, const TerminalAnswers& a) {
-    if (a.version && !startsWithNoCase(versionText(a), m.version)) return true;
+// A mark left by a terminal that its own answers say is not the one answering.
+bool markContradicted(const KnownTerminal& k, const TerminalAnswers& a) {
+    if (a.version && !startsWithNoCase(versionText(a), k.version)) return true;
     const int type = secondaryType(a);
-    return m.type != 0 && type >= 0 && type != m.type;
+    return k.type != 0 && type >= 0 && type != k.type;
 }
 
-// tmux erases in the current background from 3.3 on, though its entry lacks bce.
-bool isTmuxFrom33(const TerminalAnswers& a) {
+// The terminal that names itself in its XTVERSION reply; without one, the
+// one TERM names.
+const KnownTerminal* nearestTerminal(std::string_view term, const TerminalAnswers& a) {
+    for (const KnownTerminal& k : kKnownTerminals) {
+        if (a.version ? !k.version.empty() && versionText(a).starts_with(k.version)
+                      : !k.term.empty() && term.starts_with(k.term))
+            return &k;
+    }
+    return nullptr;
+}
+
+// Whether the version after the XTVERSION name is `major`.`minor` or later.
+bool versionFrom(const KnownTerminal& k, const TerminalAnswers& a, int major, int minor) {
     const std::string_view v = versionText(a);
-    if (!v.starts_with("tmux ")) return false;
-    const auto parts = split(v.substr(5), ".");
+    if (!v.starts_with(k.version)) return false;
+    const auto parts = split(v.substr(k.version.size()), ".");
     if (parts.size() < 2) return false;
-    const int major = toInt(parts[0]);
-    std::string_view minor = parts[1];
-    while (!minor.empty() && !std::isdigit(static_cast<unsigned char>(minor.back()))) minor.remove_suffix(1);
-    return major > 3 || (major == 3 && toInt(minor) >= 3);
+    const int got = toInt(parts[0]);
+    std::string_view rest = parts[1];
+    while (!rest.empty() && !std::isdigit(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+    return got > major || (got == major && toInt(rest) >= minor);
 }
 
 // The modes asked with DECRQM, and where each answer is kept.
@@ -253,8 +225,8 @@ TerminalEnvironment environmentNow() {
     TerminalEnvironment env;
     if (const char* t = std::getenv("TERM")) env.term = t;
     if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
-    for (const Mark& m : kMarks)
-        if (std::getenv(std::string(m.name).c_str())) env.marks.emplace_back(m.name);
+    for (const KnownTerminal& k : kKnownTerminals)
+        if (!k.mark.empty() && std::getenv(std::string(k.mark).c_str())) env.marks.emplace_back(k.mark);
     readTerminfo(env);
     env.localeUtf8 = localeIsUtf8();
     return env;
@@ -341,25 +313,29 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     ColourMode colour = ColourMode::Ansi16;
     if (env.colorterm == "truecolor" || env.colorterm == "24bit") colour = ColourMode::TrueColour;
     if (term.find("256color") != std::string_view::npos) colour = atLeast(colour, ColourMode::Palette256);
-    for (auto t : kPaletteTerms)
-        if (term.starts_with(t)) colour = atLeast(colour, ColourMode::Palette256);
+    for (const KnownTerminal& k : kKnownTerminals)
+        if (!k.term.empty() && term.starts_with(k.term)) colour = atLeast(colour, k.termColour);
     if (env.terminfoDirect || env.terminfoColours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
     else if (env.terminfoColours >= 256) colour = atLeast(colour, ColourMode::Palette256);
 
     // Inside a multiplexer the marks are the outer terminal's.
-    if (!term.starts_with("screen") && !term.starts_with("tmux")) {
-        for (const Mark& m : kMarks)
-            if (std::find(env.marks.begin(), env.marks.end(), m.name) != env.marks.end() &&
-                !markContradicted(m, answers))
-                colour = atLeast(colour, m.colour);
+    const bool inMultiplexer = std::any_of(std::begin(kKnownTerminals), std::end(kKnownTerminals),
+                                           [&](const KnownTerminal& k) {
+                                               return k.multiplexer && term.starts_with(k.term);
+                                           });
+    if (!inMultiplexer) {
+        for (const KnownTerminal& k : kKnownTerminals)
+            if (!k.mark.empty() && std::find(env.marks.begin(), env.marks.end(), k.mark) != env.marks.end() &&
+                !markContradicted(k, answers))
+                colour = atLeast(colour, k.colour);
     }
 
     // The nearest terminal's own answers.
-    for (const KnownTerminal& k : kKnownTerminals)
-        if (versionText(answers).starts_with(k.version)) colour = atLeast(colour, k.colour);
     const int type = secondaryType(answers);
-    for (const KnownType& k : kKnownTypes)
-        if (type == k.type) colour = atLeast(colour, k.colour);
+    for (const KnownTerminal& k : kKnownTerminals) {
+        if (!k.version.empty() && versionText(answers).starts_with(k.version)) colour = atLeast(colour, k.colour);
+        if (k.ownType && type == k.type) colour = atLeast(colour, k.colour);
+    }
     const int colours = reportedColours(answers);
     if (colours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
     else if (colours >= 256) colour = atLeast(colour, ColourMode::Palette256);
@@ -373,10 +349,8 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     caps.repeat = repeated(answers.repeatAscii);
     caps.utf8 = decodesUtf8(answers).value_or(env.localeUtf8);
-    // tmux decodes UTF-8 whatever its client does and shows "_" for what
-    // that client cannot; the locale it passed on is the client's.
-    if (versionText(answers).starts_with("tmux ") || (!answers.version && term.starts_with("tmux")))
-        caps.utf8 = caps.utf8 && env.localeUtf8;
+    const KnownTerminal* nearest = nearestTerminal(term, answers);
+    if (nearest && nearest->utf8AsLocale) caps.utf8 = caps.utf8 && env.localeUtf8;
     caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
     caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
 
@@ -384,9 +358,10 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     // not know it would ignore it, but every frame would carry the bytes.
     caps.syncOutput = switchable(modeValue(answers.syncMode, seq::kSyncOutputMode));
 
-    caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
-    // The Linux console names no version; anything that does is not it.
-    caps.brightBackgroundAsBlock = (term == "linux" || term.starts_with("linux-")) && !answers.version;
+    caps.eraseInBackground =
+        env.terminfoBce || (nearest && answers.version && nearest->bceFromMajor > 0 &&
+                            versionFrom(*nearest, answers, nearest->bceFromMajor, nearest->bceFromMinor));
+    caps.brightBackgroundAsBlock = nearest && nearest->brightBackgroundAsBlock;
     return caps;
 }
 

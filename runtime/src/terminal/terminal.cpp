@@ -20,7 +20,8 @@ namespace {
 // The alternate screen, the cursor hidden, button and drag reports in the
 // SGR form, bracketed paste.
 constexpr std::string_view kEnter =
-    seq::join<seq::kAltScreenOn, seq::kHideCursor, seq::kMouseButtonsOn, seq::kMouseDragOn, seq::kMouseSgrOn, seq::kPasteOn>;
+    seq::join<seq::kAltScreenOn, seq::kHideCursor, seq::kMouseButtonsOn, seq::kMouseDragOn, seq::kMouseSgrOn,
+              seq::kPasteOn>;
 
 constexpr size_t kReadChunk = 4096;
 
