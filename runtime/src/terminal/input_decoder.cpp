@@ -4,7 +4,7 @@
 
 #include "key_tables.h"
 #include "rt/cp437.h"
-#include "sequences.h"
+#include "rt/internal/terminal_sequences.h"
 
 namespace rt::term {
 

@@ -7,7 +7,7 @@
 
 #include "rt/cp437.h"
 #include "rt/internal/terminal_output.h"
-#include "sequences.h"
+#include "rt/internal/terminal_sequences.h"
 
 namespace rt::term {
 

@@ -6,9 +6,9 @@
 #include <langinfo.h>
 #include <iterator>
 
-#include "rt/internal/terminal_probe.h"
 #include "known_terminals.h"
-#include "sequences.h"
+#include "rt/internal/terminal_probe.h"
+#include "rt/internal/terminal_sequences.h"
 #include "terminfo.h"
 
 namespace rt::term {

@@ -10,7 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "sequences.h"
+#include "rt/internal/terminal_sequences.h"
 #include "tty_guard.h"
 
 namespace rt::term {

@@ -1,5 +1,5 @@
 #include "tty_guard.h"
-#include "sequences.h"
+#include "rt/internal/terminal_sequences.h"
 
 #include <algorithm>
 #include <atomic>
