@@ -407,8 +407,8 @@ std::string printableText(std::string_view text) {
 }
 
 std::string printableReply(Query q, std::string_view text) {
-    std::string s = "\\e" + printableText(text);
-    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += "\\e\\\\";
+    std::string s = printableText(std::string(1, seq::kEsc) + std::string(text));
+    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += printableText(seq::kSt);
     return s;
 }
 
