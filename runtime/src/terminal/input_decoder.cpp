@@ -255,14 +255,14 @@ void InputDecoder::ground(uint8_t b) {
 }
 
 void InputDecoder::escape(uint8_t b) {
-    if (b == '[' || b == 'O') {
-        state_ = b == '[' ? State::Csi : State::Ss3;
+    if (b == seq::kCsiByte || b == seq::kSs3Byte) {
+        state_ = b == seq::kCsiByte ? State::Csi : State::Ss3;
         seq_.assign(1, static_cast<char>(b));
         return;
     }
-    if (b == 'P' && awaitingString()) {
+    if (b == seq::kDcsByte && awaitingString()) {
         state_ = State::Dcs;
-        seq_.assign(1, 'P');
+        seq_.assign(1, seq::kDcsByte);
         return;
     }
     if (b == kEsc) {
@@ -348,7 +348,7 @@ void InputDecoder::retypeString() {
 
 void InputDecoder::dcs(uint8_t b) {
     if (state_ == State::DcsEscape) {
-        if (b == '\\') {
+        if (b == seq::kStByte) {
             dispatchDcs();
             reset();
             return;
