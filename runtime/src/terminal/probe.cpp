@@ -107,10 +107,15 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+// Whether a DCS reply, as the decoder gave it, begins so after the P.
+bool stringReplyIs(std::string_view reply, std::string_view begins) {
+    return !reply.empty() && reply[0] == seq::kDcsByte && reply.substr(1).starts_with(begins);
+}
+
 // The colours XTGETTCAP reports, -1 when it does not.
 int reportedColours(const TerminalAnswers& a) {
-    if (!a.colours || !a.colours->starts_with("P" + std::string(seq::kXtgettcapFound))) return -1;
-    std::string_view body = std::string_view(*a.colours).substr(4);
+    if (!a.colours || !stringReplyIs(*a.colours, seq::kXtgettcapFound)) return -1;
+    std::string_view body = std::string_view(*a.colours).substr(1 + seq::kXtgettcapFound.size());
     const size_t eq = body.find('=');
     if (eq == std::string_view::npos || body.substr(0, eq) != kColorsHex) return -1;
     std::string value;
@@ -128,9 +133,8 @@ enum class DirectColour { Unknown, Yes, Indexed, No };
 // What the terminal made of the test colour, from its DECRQSS reply:
 // the colon and semicolon forms, with or without the colour space.
 DirectColour directColour(const TerminalAnswers& a) {
-    if (!a.directColour || !a.directColour->starts_with("P" + std::string(seq::kDecrqssValid)))
-        return DirectColour::Unknown;
-    std::string_view sgr = std::string_view(*a.directColour).substr(4);
+    if (!a.directColour || !stringReplyIs(*a.directColour, seq::kDecrqssValid)) return DirectColour::Unknown;
+    std::string_view sgr = std::string_view(*a.directColour).substr(1 + seq::kDecrqssValid.size());
     if (sgr.empty() || sgr.back() != 'm') return DirectColour::Unknown;
     sgr.remove_suffix(1);
     const auto p = split(sgr, ";:");
