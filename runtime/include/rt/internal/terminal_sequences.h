@@ -20,16 +20,16 @@ struct Sequence {
 
 // The pieces parameterised sequences are built of.
 inline constexpr Sequence kCsi{"\x1b[", "", "ECMA-48 8.3.16 CSI (7-bit)"};
-inline constexpr Sequence kSs3{"\x1bO", "", "ECMA-48 8.3.137 SS3"};
+inline constexpr Sequence kSs3{"\x1bO", "", "ECMA-48: SS3"};
 inline constexpr Sequence kDcs{"\x1bP", "", "ECMA-48 8.3.27 DCS"};
-inline constexpr Sequence kSt{"\x1b\\", "", "ECMA-48 8.3.143 ST"};
+inline constexpr Sequence kSt{"\x1b\\", "", "ECMA-48: ST"};
 inline constexpr char kEsc = '\x1b';
 // The byte after ESC in each of those, as the decoder meets it.
 inline constexpr char kCsiByte = '[', kSs3Byte = 'O', kDcsByte = 'P', kStByte = '\\';
 static_assert(kCsi.bytes[1] == kCsiByte && kSs3.bytes[1] == kSs3Byte && kDcs.bytes[1] == kDcsByte &&
               kSt.bytes[1] == kStByte);
 inline constexpr char kCan = '\x18';  // ECMA-48 8.3.6 CAN: ends any sequence under way
-inline constexpr char kSub = '\x1a';  // ECMA-48 8.3.148 SUB: the same, in a string
+inline constexpr char kSub = '\x1a';  // ECMA-48: SUB, the same, in a string
 inline constexpr Sequence kCancel{"\x18", "", "ECMA-48 8.3.6 CAN"};
 
 // The finals of the CSI sequences the presenter builds with a number.
