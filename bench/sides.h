@@ -28,18 +28,23 @@ namespace setups {
 namespace profiles = testing_support::profiles;
 using rt::term::ColourMode;
 // xterm answers the direct-colour test and repeats any character; bce from terminfo.
-inline constexpr TerminalSetup kXterm{"xterm", "xterm-256color", {ColourMode::TrueColour, true, false, true, true},
+inline constexpr TerminalSetup kXterm{"xterm", "xterm-256color",
+                                      {.colour = ColourMode::TrueColour,
+                                       .repeat = true,
+                                       .repeatAny = true,
+                                       .eraseInBackground = true},
                                       profiles::kXterm, profiles::kXterm};
 // A terminal that answers nothing proves no repeat; terminfo still gives 256 colours and bce.
 inline constexpr TerminalSetup kNamedXterm{"a terminal named xterm-256color (silent)", "xterm-256color",
-                                           {ColourMode::Palette256, false, false, false, true},
+                                           {.colour = ColourMode::Palette256, .eraseInBackground = true},
                                            profiles::silent(profiles::kUrxvt), profiles::kXterm};
 // tmux repeats only ASCII; it erases in the current background though its entry says not.
-inline constexpr TerminalSetup kTmux{"tmux-256color", "tmux-256color", {ColourMode::Palette256, true, false, false, true},
+inline constexpr TerminalSetup kTmux{"tmux-256color", "tmux-256color",
+                                     {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true},
                                      profiles::kTmux, profiles::kTmux};
 // GNU screen repeats nothing and erases to the default background.
 inline constexpr TerminalSetup kScreen{"screen-256color", "screen-256color",
-                                       {ColourMode::Palette256, false, false, false, false}, profiles::kScreen,
+                                       {.colour = ColourMode::Palette256}, profiles::kScreen,
                                        profiles::kScreen};
 }  // namespace setups
 

@@ -34,38 +34,63 @@ std::string describe(const VtColour& c);
 // How one kind of terminal draws and answers. An answer left null is
 // never sent.
 struct VtProfile {
-    const char* name;
-    bool repeatAscii;            // CSI n b after an ASCII character
-    bool repeatAny;              // ... and after any other
-    bool eraseInBackground;      // erasing leaves the current background (bce), else the default
-    bool brightBackgroundDark;   // SGR 100-107 show as 40-47
-    bool answersPosition;        // CPR for CSI 6 n
-    const char* da1;             // for CSI c
-    const char* da2;             // for CSI > c
-    const char* version;         // the text of the XTVERSION answer
-    int syncReport;              // DECRPM value for mode 2026; -1: no DECRQM answers at all
-    bool reportsSgr;             // DECRQSS for SGR
-    const char* colors;          // the XTGETTCAP answer for "colors"
-    bool alternateScreen = true;     // CSI ? 1049 h/l: a screen of its own, the main one kept
-    bool decodesUtf8 = true;         // else each byte is a character (Latin-1), C1 controls ignored
-    bool repeatLineDrawing = false;  // CSI n b after a character of the DEC set
-    bool escapeKeyModes = false; // DECRQM knows 1036 and 1039 (metaSendsEscape, altSendsEscape), both reset
+    const char* name = nullptr;
+    bool repeatAscii = false;           // CSI n b after an ASCII character
+    bool repeatAny = false;             // ... and after any other
+    bool eraseInBackground = false;     // erasing leaves the current background (bce), else the default
+    bool brightBackgroundDark = false;  // SGR 100-107 show as 40-47
+    bool answersPosition = false;       // CPR for CSI 6 n
+    const char* da1 = nullptr;          // for CSI c
+    const char* da2 = nullptr;          // for CSI > c
+    const char* version = nullptr;      // the text of the XTVERSION answer
+    int syncReport = -1;                // DECRPM value for mode 2026; -1: no DECRQM answers at all
+    bool reportsSgr = false;            // DECRQSS for SGR
+    const char* colors = nullptr;       // the XTGETTCAP answer for "colors"
+    bool alternateScreen = true;        // CSI ? 1049 h/l: a screen of its own, the main one kept
+    bool decodesUtf8 = true;            // else each byte is a character (Latin-1), C1 controls ignored
+    bool repeatLineDrawing = false;     // CSI n b after a character of the DEC set
+    bool escapeKeyModes = false;  // DECRQM knows 1036 and 1039 (metaSendsEscape, altSendsEscape), both reset
 };
 
 namespace profiles {
 // As measured: xterm 379, tmux 3.3a, GNU screen 4.9.
-inline constexpr VtProfile kXterm{"xterm", true, true, true, false, true,
-                                  "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "XTerm(379)", 0, true,
-                                  nullptr, true, true, true, true};
-inline constexpr VtProfile kTmux{"tmux", true, false, true, false, true, "\x1b[?1;2c", "\x1b[>84;0;0c", "tmux 3.3a",
-                                 -1, false, nullptr, true, true, true};
-inline constexpr VtProfile kUrxvt{"urxvt", false, false, true, false, true, "\x1b[?1;2c", "\x1b[>85;95;0c", nullptr,
-                                  -1, false, nullptr};
+inline constexpr VtProfile kXterm{.name = "xterm",
+                                  .repeatAscii = true,
+                                  .repeatAny = true,
+                                  .eraseInBackground = true,
+                                  .answersPosition = true,
+                                  .da1 = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                                  .da2 = "\x1b[>41;379;0c",
+                                  .version = "XTerm(379)",
+                                  .syncReport = 0,
+                                  .reportsSgr = true,
+                                  .repeatLineDrawing = true,
+                                  .escapeKeyModes = true};
+inline constexpr VtProfile kTmux{.name = "tmux",
+                                 .repeatAscii = true,
+                                 .eraseInBackground = true,
+                                 .answersPosition = true,
+                                 .da1 = "\x1b[?1;2c",
+                                 .da2 = "\x1b[>84;0;0c",
+                                 .version = "tmux 3.3a",
+                                 .repeatLineDrawing = true};
+inline constexpr VtProfile kUrxvt{.name = "urxvt",
+                                  .eraseInBackground = true,
+                                  .answersPosition = true,
+                                  .da1 = "\x1b[?1;2c",
+                                  .da2 = "\x1b[>85;95;0c"};
 // GNU screen as it comes: no `altscreen`.
-inline constexpr VtProfile kScreen{"GNU screen", false, false, false, false, true, "\x1b[?1;2c", "\x1b[>83;40900;0c",
-                                   nullptr, -1, false, nullptr, false};
-inline constexpr VtProfile kLinuxConsole{"Linux console", false, false, true, true, true, "\x1b[?6c", nullptr,
-                                         nullptr, -1, false, nullptr, false};
+inline constexpr VtProfile kScreen{.name = "GNU screen",
+                                   .answersPosition = true,
+                                   .da1 = "\x1b[?1;2c",
+                                   .da2 = "\x1b[>83;40900;0c",
+                                   .alternateScreen = false};
+inline constexpr VtProfile kLinuxConsole{.name = "Linux console",
+                                         .eraseInBackground = true,
+                                         .brightBackgroundDark = true,
+                                         .answersPosition = true,
+                                         .da1 = "\x1b[?6c",
+                                         .alternateScreen = false};
 // xterm where the locale is not UTF-8 (LANG unset): 8-bit characters.
 constexpr VtProfile latin1(VtProfile p) {
     p.decodesUtf8 = false;

@@ -8,9 +8,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "rt/internal/terminal_sequences.h"
+
 namespace testing_support {
 
 namespace {
+
+namespace seq = rt::term::seq;
+
+// The DECRQM query for a private mode.
+std::string modeQuery(int mode) {
+    return std::string(seq::kDecrqmPrivate) + std::to_string(mode) + std::string(seq::kDecrqmFinal);
+}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -131,34 +140,34 @@ void FakeTerminal::answer(const std::string& reply) {
     if (reply[0] == 'P') answers_ += "\x1b\\";
 }
 
-void FakeTerminal::sequence(const std::string& seq) {
-    if (seq == "\x1b[6n") {
+void FakeTerminal::sequence(const std::string& bytes) {
+    if (bytes == seq::kCursorPositionRequest.bytes) {
         if (script_.positions)
             answer("[" + std::to_string(vt_.cursorRow() + 1) + ";" + std::to_string(vt_.cursorCol() + 1) + "R");
-    } else if (seq == "\x1b[>0q") {
+    } else if (bytes == seq::kXtversion.bytes) {
         answer(script_.version);
-    } else if (seq == "\x1b[>c") {
+    } else if (bytes == seq::kDa2.bytes) {
         answer(script_.secondary);
-    } else if (seq.rfind("\x1bP+q", 0) == 0) {
+    } else if (bytes.starts_with(seq::kXtgettcap.bytes)) {
         answer(script_.colours);
-    } else if (seq == "\x1b[?2026$p") {
+    } else if (bytes == modeQuery(seq::kSyncOutputMode)) {
         answer(script_.syncMode);
-    } else if (seq == "\x1b[?1036$p") {
+    } else if (bytes == modeQuery(seq::kMetaSendsEscapeMode)) {
         answer(script_.metaMode);
-    } else if (seq == "\x1b[?1039$p") {
+    } else if (bytes == modeQuery(seq::kAltSendsEscapeMode)) {
         answer(script_.altMode);
-    } else if (seq == "\x1bP$qm\x1b\\") {
+    } else if (bytes == seq::kDecrqssSgr.bytes) {
         answer(script_.directColour);
-    } else if (seq == "\x1b[c") {
+    } else if (bytes == seq::kDa1.bytes) {
         ++primaryRequests_;
         answer(script_.primary);
         queriesDone_ = true;
         unknownInQueries_ = vt_.unknown().size();
-    } else if (seq.size() > 2 && seq[1] == '[' && seq.back() == 'b') {
+    } else if (bytes.size() > 2 && bytes[1] == '[' && bytes.back() == 'b') {
         if (queriesDone_) ++repeats_;
-        if (script_.repeat != TerminalScript::Repeat::None) vt_.feed(seq);
+        if (script_.repeat != TerminalScript::Repeat::None) vt_.feed(bytes);
     } else {
-        vt_.feed(seq);
+        vt_.feed(bytes);
     }
 }
 

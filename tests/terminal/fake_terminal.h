@@ -50,7 +50,7 @@ public:
 private:
     void run();
     void take(std::string_view bytes);
-    void sequence(const std::string& seq);
+    void sequence(const std::string& bytes);
     void answer(const std::string& reply);
 
     TerminalScript script_;

@@ -66,15 +66,21 @@ struct Terminal {
 void PrintTo(const Terminal& t, std::ostream* os) { *os << t.profile.name << ": " << term::describeCaps(t.caps); }
 
 const Terminal kTerminals[] = {
-    {{ColourMode::TrueColour, true, false, true, true}, profiles::kXterm},
-    {{ColourMode::Palette256, true, false, false, true}, profiles::kTmux},
-    {{ColourMode::Palette256, false, true, false, true}, profiles::kUrxvt},
-    {{ColourMode::Palette256, false, false, false, false}, profiles::kScreen},
-    {{ColourMode::Ansi16, false, true, false, true, true}, profiles::kLinuxConsole},
-    {{ColourMode::Ansi16, false, true}, profiles::kXterm},  // nothing known: today's defaults
+    {{.colour = ColourMode::TrueColour, .repeat = true, .repeatAny = true, .eraseInBackground = true},
+     profiles::kXterm},
+    {{.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}, profiles::kTmux},
+    {{.colour = ColourMode::Palette256, .syncOutput = true, .eraseInBackground = true}, profiles::kUrxvt},
+    {{.colour = ColourMode::Palette256}, profiles::kScreen},
+    {{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = true}, profiles::kLinuxConsole},
+    {{.syncOutput = true}, profiles::kXterm},  // nothing known: today's defaults
     // Where the locale is not UTF-8: only seven-bit bytes.
-    {{ColourMode::TrueColour, true, false, false, true, false, false, true}, profiles::kXtermLatin1},
-    {{ColourMode::Ansi16, false, true, false, false, false, false}, testing_support::profiles::latin1(profiles::kScreen)},
+    {{.colour = ColourMode::TrueColour,
+      .repeat = true,
+      .eraseInBackground = true,
+      .utf8 = false,
+      .repeatLineDrawing = true},
+     profiles::kXtermLatin1},
+    {{.syncOutput = true, .utf8 = false}, testing_support::profiles::latin1(profiles::kScreen)},
 };
 
 // Where the terminal does not decode UTF-8, nothing above 0x7F is sent.
@@ -203,7 +209,7 @@ TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
     for (const Colour c : kAllColours) frame.fill(12, 2 * c.index(), 2, 2, ' ', makeAttr(0, c));
     frame.putText(14, 0, "Text", makeAttr(15, 1));
     for (bool blocks : {false, true}) {
-        Presenter p(Capabilities{ColourMode::Ansi16, false, true, false, true, blocks});
+        Presenter p(Capabilities{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = blocks});
         VtModel vt(25, 80, profiles::kLinuxConsole);
         vt.feed(p.encode(nullptr, frame, kNoCursor));
         EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::Ansi16).empty(), blocks);
@@ -215,7 +221,7 @@ TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
 }
 
 TEST(Presenter, RepaintsWholeWhenTheColourModeChanges) {
-    Presenter p(Capabilities{ColourMode::Ansi16, true, true});
+    Presenter p(Capabilities{.repeat = true, .syncOutput = true});
     const TextScreen frame = desktopFrame();
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, frame, kNoCursor));
@@ -235,7 +241,7 @@ TEST(Presenter, RepaintsWholeWhenTheColourModeChanges) {
 }
 
 TEST(Presenter, WritesNothingWhenNothingChanged) {
-    Presenter p(Capabilities{ColourMode::TrueColour, true, true});
+    Presenter p(Capabilities{.colour = ColourMode::TrueColour, .repeat = true, .syncOutput = true});
     const TextScreen frame = desktopFrame();
     p.encode(nullptr, frame, CursorState{true, 3, 4});
     EXPECT_EQ(p.encode(&frame, frame, CursorState{true, 3, 4}), "");
@@ -245,7 +251,7 @@ TEST(Presenter, WritesNothingWhenNothingChanged) {
 
 TEST(Presenter, AnAccessKeyChangingColourCostsAFewDozenBytes) {
     for (auto mode : {ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
-        Presenter p(Capabilities{mode, true, true});
+        Presenter p(Capabilities{.colour = mode, .repeat = true, .syncOutput = true});
         const TextScreen before = desktopFrame();
         p.encode(nullptr, before, kNoCursor);
         TextScreen after = before;
@@ -257,7 +263,7 @@ TEST(Presenter, AnAccessKeyChangingColourCostsAFewDozenBytes) {
 }
 
 TEST(Presenter, SendsOnlyTheColourThatChanged) {
-    Presenter p(Capabilities{ColourMode::Ansi16, false, false});
+    Presenter p(Capabilities{});
     TextScreen before(80, 25);
     before.fill(0, 0, 25, 80, ' ', makeAttr(0, 7));
     p.encode(nullptr, before, kNoCursor);
@@ -273,7 +279,7 @@ TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
     after.fill(3, 0, 1, 80, ' ', makeAttr(7, 1));
     after.fill(4, 0, 1, 80, cp437::kMediumShade, makeAttr(7, 0));  // not ASCII: never repeated
     for (bool repeat : {true, false}) {
-        Presenter p(Capabilities{ColourMode::Ansi16, repeat, false});
+        Presenter p(Capabilities{.repeat = repeat});
         VtModel vt(25, 80);
         vt.feed(p.encode(nullptr, before, kNoCursor));
         TextScreen middle = before;
@@ -296,7 +302,8 @@ TEST(Presenter, RepeatsAShadeBlockOnlyWhereTheTerminalRepeatsAnyCharacter) {
     after.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));  // a desktop changing colour
     for (bool any : {false, true}) {
         SCOPED_TRACE(any ? "xterm" : "tmux");
-        Presenter p(Capabilities{ColourMode::Palette256, true, true, any});
+        Presenter p(
+            Capabilities{.colour = ColourMode::Palette256, .repeat = true, .syncOutput = true, .repeatAny = any});
         VtModel vt(25, 80);
         vt.repeatAnyCharacter(any);
         vt.feed(p.encode(nullptr, before, kNoCursor));
@@ -362,7 +369,7 @@ TEST(Presenter, RepeatsALineDrawingCharacterOnlyWhereProven) {
     after.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));
     for (bool proven : {false, true}) {
         SCOPED_TRACE(proven ? "proven" : "not proven");
-        Capabilities caps{ColourMode::Palette256, true, true};
+        Capabilities caps{.colour = ColourMode::Palette256, .repeat = true, .syncOutput = true};
         caps.utf8 = false;
         caps.repeatLineDrawing = proven;
         Presenter p(caps);
@@ -382,7 +389,7 @@ TEST(Presenter, RepeatsALineDrawingCharacterOnlyWhereProven) {
 }
 
 TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {
-    Presenter p(Capabilities{ColourMode::Ansi16, false, true});
+    Presenter p(Capabilities{.syncOutput = true});
     const TextScreen frame = desktopFrame();
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, frame, CursorState{true, 7, 30}));
@@ -397,7 +404,7 @@ TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {
 }
 
 TEST(Presenter, AfterForgettingItRestatesColoursAndPosition) {
-    Presenter p(Capabilities{ColourMode::TrueColour, false, true});
+    Presenter p(Capabilities{.colour = ColourMode::TrueColour, .syncOutput = true});
     TextScreen before(80, 25);
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, before, kNoCursor));
@@ -450,19 +457,19 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         bool xtermMark = false;  // started from a shell in xterm
     };
     const Row rows[] = {
-        {"xterm-256color", "", {ColourMode::Palette256, false, false}, true},
-        {"xterm", "truecolor", {ColourMode::TrueColour, false, false}, true},
-        {"tmux-256color", "", {ColourMode::Palette256, false, false}, true},  // in tmux inside xterm
-        {"screen-256color", "", {ColourMode::Palette256, false, false}, true},
-        {"xterm", "", {ColourMode::Ansi16, false, false}},
-        {"xterm-256color", "", {ColourMode::Palette256, false, false}},
-        {"xterm-256color", "truecolor", {ColourMode::TrueColour, false, false}},
-        {"xterm", "24bit", {ColourMode::TrueColour, false, false}},
-        {"tmux-256color", "", {ColourMode::Palette256, false, false}},
-        {"screen-256color", "", {ColourMode::Palette256, false, false}},
-        {"foot", "truecolor", {ColourMode::TrueColour, false, false}},
-        {"linux", "", {ColourMode::Ansi16, false, false, false, false, true}},
-        {"", "", {ColourMode::Ansi16, false, false}},
+        {"xterm-256color", "", {.colour = ColourMode::Palette256}, true},
+        {"xterm", "truecolor", {.colour = ColourMode::TrueColour}, true},
+        {"tmux-256color", "", {.colour = ColourMode::Palette256}, true},  // in tmux inside xterm
+        {"screen-256color", "", {.colour = ColourMode::Palette256}, true},
+        {"xterm", "", {}},
+        {"xterm-256color", "", {.colour = ColourMode::Palette256}},
+        {"xterm-256color", "truecolor", {.colour = ColourMode::TrueColour}},
+        {"xterm", "24bit", {.colour = ColourMode::TrueColour}},
+        {"tmux-256color", "", {.colour = ColourMode::Palette256}},
+        {"screen-256color", "", {.colour = ColourMode::Palette256}},
+        {"foot", "truecolor", {.colour = ColourMode::TrueColour}},
+        {"linux", "", {.brightBackgroundAsBlock = true}},
+        {"", "", {}},
     };
     for (const Row& r : rows) {
         term::TerminalEnvironment env;

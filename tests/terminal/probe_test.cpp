@@ -64,37 +64,40 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
         const char* name;
         TerminalEnvironment environment;
         TerminalAnswers answers;
-        Capabilities caps;  // colour, repeat, sync, repeat any, bce, block
+        Capabilities caps;
     };
     const Row rows[] = {
         {"xterm, TERM=xterm", env("xterm", 8, true, {"XTERM_VERSION"}), kXterm,
-         {ColourMode::TrueColour, true, false, true, true}},
+         {.colour = ColourMode::TrueColour, .repeat = true, .repeatAny = true, .eraseInBackground = true}},
         {"xterm, TERM=xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kXterm,
-         {ColourMode::TrueColour, true, false, true, true}},
+         {.colour = ColourMode::TrueColour, .repeat = true, .repeatAny = true, .eraseInBackground = true}},
         {"tmux in xterm", env("tmux-256color", 256, false, {"XTERM_VERSION"}), kTmux,
-         {ColourMode::Palette256, true, false, false, true}},
-        {"urxvt", env("rxvt-unicode-256color", 256, true), kUrxvt, {ColourMode::Palette256, false, false, false, true}},
+         {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
+        {"urxvt", env("rxvt-unicode-256color", 256, true), kUrxvt,
+         {.colour = ColourMode::Palette256, .eraseInBackground = true}},
         {"mlterm, its entry says 8", env("mlterm", 8, true, {"MLTERM"}), kMlterm,
-         {ColourMode::Palette256, true, false, false, true}},
+         {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
         {"kitty", env("xterm-kitty", 256, true, {"KITTY_WINDOW_ID"}), kKitty,
-         {ColourMode::TrueColour, false, true, false, true}},
+         {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
         {"VTE, refusing DECRQSS", env("xterm-256color", 256, true, {"VTE_VERSION"}), kVte,
-         {ColourMode::TrueColour, false, false, false, true}},
-        {"the Linux console", env("linux", 8, true), kLinux, {ColourMode::Ansi16, false, false, false, true, true}},
+         {.colour = ColourMode::TrueColour, .eraseInBackground = true}},
+        {"the Linux console", env("linux", 8, true), kLinux,
+         {.eraseInBackground = true, .brightBackgroundAsBlock = true}},
         // An inherited mark does not count where an answer names another terminal.
         {"kitty started from xterm", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kKitty,
-         {ColourMode::TrueColour, false, true, false, true}},
+         {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
         {"urxvt started from xterm, 16-colour TERM", env("rxvt", 8, true, {"XTERM_VERSION"}), kUrxvt,
-         {ColourMode::Ansi16, false, false, false, true}},
+         {.eraseInBackground = true}},
         {"mlterm answering a palette colour under COLORTERM=truecolor",
-         env("mlterm", 8, true, {}, "truecolor"), kMlterm, {ColourMode::Palette256, true, false, false, true}},
+         env("mlterm", 8, true, {}, "truecolor"), kMlterm,
+         {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
         // Silent: what TERM, COLORTERM and the entry say, and no repeat.
         {"silent xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kSilent,
-         {ColourMode::Palette256, false, false, false, true}},
-        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {ColourMode::Ansi16, false, false}},
+         {.colour = ColourMode::Palette256, .eraseInBackground = true}},
+        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {}},
         {"silent, a direct-colour entry", env("xterm-direct", 1 << 24, true), kSilent,
-         {ColourMode::TrueColour, false, false, false, true}},
-        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {ColourMode::Ansi16, false, false}},
+         {.colour = ColourMode::TrueColour, .eraseInBackground = true}},
+        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {}},
     };
     for (const Row& r : rows) {
         const Capabilities got = rt::term::decideCapabilities(r.environment, r.answers);

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "rt/internal/terminal_sequences.h"
+
 namespace testing_support {
 
 Pty::Pty(int rows, int columns) {
@@ -73,7 +75,7 @@ void Pty::drain() {
 void Pty::absorb(const char* bytes, size_t n) {
     output_.append(bytes, n);
     if (!answersDa1_) return;
-    static const std::string kRequest = "\x1b[c";
+    constexpr std::string_view kRequest = rt::term::seq::kDa1;
     for (size_t at; (at = output_.find(kRequest, da1Scanned_)) != std::string::npos;) {
         type("\x1b[?62;22c");
         da1Scanned_ = at + kRequest.size();

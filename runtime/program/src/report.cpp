@@ -17,6 +17,7 @@
 #include "rt/internal/host.h"
 #include "rt/program.h"
 #include "rt/internal/terminal.h"
+#include "rt/internal/terminal_sequences.h"
 
 namespace rt {
 
@@ -76,7 +77,7 @@ int ReportTerminal() {
     printAnswer("xtversion", Query::Version, answers.version);
     printAnswer("da2", Query::Secondary, answers.secondary);
     printAnswer("colors", Query::Capability, answers.colours);
-    printAnswer("decrqm-2026", Query::Mode, answers.syncMode);
+    printAnswer(("decrqm-" + std::to_string(term::seq::kSyncOutputMode)).c_str(), Query::Mode, answers.syncMode);
     printAnswer("direct-colour", Query::Setting, answers.directColour);
     printAnswer("da1", Query::Primary, answers.primary);
     std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : term::printableText(env.term).c_str());

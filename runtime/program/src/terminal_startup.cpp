@@ -1,8 +1,6 @@
 // The start-up service on the process's own terminal.
 #include "terminal_startup.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -25,7 +23,6 @@ namespace rt {
     std::string errorLine;
     {
         Runtime runtime(*terminal, *terminal, options.rows ? options.rows : chooseTextMode(terminal->availableRows()));
-        runtime.reportsOnScreen = ::isatty(STDIN_FILENO) != 0;
         code = runtime.runProgram(startupForm);
         errorLine = runtime.errorLine();
     }

@@ -1,14 +1,17 @@
 #include "rt/internal/terminal_input.h"
 
+#include <optional>
+
 #include "key_tables.h"
 #include "rt/cp437.h"
+#include "rt/internal/terminal_sequences.h"
 
 namespace rt::term {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCancel = 0x18, kSubstitute = 0x1A;
+constexpr uint8_t kEsc = seq::kEsc;
+constexpr uint8_t kCancel = seq::kCan, kSubstitute = seq::kSub;
 constexpr int kMaxParam = 9999;  // larger numbers mean nothing to us; capping keeps ints sane
 
 bool isParamByte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -49,9 +52,39 @@ struct StringReply {
     Query query;
 };
 constexpr StringReply kStringReplies[] = {
-    {">|", Query::Version},     {"1+r", Query::Capability}, {"0+r", Query::Capability},
-    {"1$r", Query::Setting},    {"0$r", Query::Setting},
+    {seq::kXtversionReply, Query::Version},  {seq::kXtgettcapFound, Query::Capability},
+    {seq::kXtgettcapUnknown, Query::Capability}, {seq::kDecrqssValid, Query::Setting},
+    {seq::kDecrqssInvalid, Query::Setting},
 };
+
+// How a mouse report tells a press from a release: SGR by its final; the
+// X10 form not at all, but for button 3 ("released, which one unknown").
+enum class MouseReport { SgrPress, SgrRelease, X10 };
+
+// Both report forms, from the button byte and the 0-based cell.
+std::optional<MouseEvent> mouseEvent(int b, int col, int row, MouseReport form) {
+    if (b < 0 || col < 0 || row < 0 || (b & 128)) return std::nullopt;  // buttons 8 and up
+    const bool x10 = form == MouseReport::X10, released = form == MouseReport::SgrRelease;
+    static constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Middle, MouseButton::Right,
+                                               MouseButton::None};
+    MouseEvent m;
+    m.row = row;
+    m.col = col;
+    m.shift = shiftForMouse(b);
+    const int button = b & 3;
+    m.button = kButtons[button];
+    if (b & 64) {
+        if (released || button > 1) return std::nullopt;  // horizontal wheel, or a wheel "release"
+        m.action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+        m.button = MouseButton::None;
+    } else if (b & 32) {
+        if (x10 && button == 3) return std::nullopt;
+        m.action = button == 3 ? MouseAction::Move : MouseAction::Drag;
+    } else {
+        m.action = released || (x10 && button == 3) ? MouseAction::Release : MouseAction::Press;
+    }
+    return m;
+}
 
 // How each UTF-8 lead byte goes on: the continuation bytes it needs, the
 // bits of the code point it holds, and the range of the first continuation
@@ -222,14 +255,14 @@ void InputDecoder::ground(uint8_t b) {
 }
 
 void InputDecoder::escape(uint8_t b) {
-    if (b == '[' || b == 'O') {
-        state_ = b == '[' ? State::Csi : State::Ss3;
+    if (b == seq::kCsiByte || b == seq::kSs3Byte) {
+        state_ = b == seq::kCsiByte ? State::Csi : State::Ss3;
         seq_.assign(1, static_cast<char>(b));
         return;
     }
-    if (b == 'P' && awaitingString()) {
+    if (b == seq::kDcsByte && awaitingString()) {
         state_ = State::Dcs;
-        seq_.assign(1, 'P');
+        seq_.assign(1, seq::kDcsByte);
         return;
     }
     if (b == kEsc) {
@@ -243,13 +276,13 @@ void InputDecoder::escape(uint8_t b) {
 }
 
 void InputDecoder::csi(uint8_t b) {
-    if (seq_.size() == 1 && b == '[') {  // the Linux console's F1-F5
+    if (seq_.size() == 1 && b == seq::kLinuxFunction) {
         reset();
         state_ = State::LinuxFunction;
         return;
     }
-    if (seq_.size() == 1 && b == 'M') {  // a mouse report of the old kind
-        seq_.push_back('M');
+    if (seq_.size() == 1 && b == seq::kX10Mouse) {
+        seq_.push_back(seq::kX10Mouse);
         state_ = State::X10Mouse;
         return;
     }
@@ -315,7 +348,7 @@ void InputDecoder::retypeString() {
 
 void InputDecoder::dcs(uint8_t b) {
     if (state_ == State::DcsEscape) {
-        if (b == '\\') {
+        if (b == seq::kStByte) {
             dispatchDcs();
             reset();
             return;
@@ -346,27 +379,28 @@ void InputDecoder::dispatchDcs() {
 // The replies that are plainly replies, and the position where one is
 // awaited; true when the sequence was one (and is consumed).
 bool InputDecoder::dispatchReply(std::string_view body, uint8_t final) {
-    if (final == 'c' && body.starts_with("?")) {
-        seq_.push_back('c');
+    if (final == seq::kDaFinal && body.starts_with(seq::kDa1Reply)) {
+        seq_.push_back(seq::kDaFinal);
         reply(Query::Primary);
         return true;
     }
-    if (final == 'c' && body.starts_with(">")) {
-        seq_.push_back('c');
+    if (final == seq::kDaFinal && body.starts_with(seq::kDa2Reply)) {
+        seq_.push_back(seq::kDaFinal);
         reply(Query::Secondary);
         return true;
     }
-    if (final == 'y' && body.starts_with("?") && body.back() == '$') {
-        seq_.push_back('y');
+    const std::string_view decrpm = seq::kDecrpmFinal;  // "$y": '$' ends the body
+    if (final == decrpm[1] && body.starts_with(seq::kDa1Reply) && body.back() == decrpm[0]) {
+        seq_.push_back(decrpm[1]);
         reply(Query::Mode);
         return true;
     }
-    if (final == 'R' && positionRow_ > 1 && awaiting(Query::Position)) {
+    if (final == seq::kCprFinal && positionRow_ > 1 && awaiting(Query::Position)) {
         for (char c : body)
             if (!((c >= '0' && c <= '9') || c == ';')) return false;
         const Params p = parseParams(body);
         if (p.count != 2 || p[0] != positionRow_) return false;
-        seq_.push_back('R');
+        seq_.push_back(seq::kCprFinal);
         reply(Query::Position);
         return true;
     }
@@ -424,43 +458,25 @@ void InputDecoder::dispatchCsi(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the '['
     if (dispatchReply(body, final)) return;
-    const bool mouse = !body.empty() && body.front() == '<';
+    const bool mouse = !body.empty() && body.front() == seq::kSgrMouse;
     if (mouse) body.remove_prefix(1);
     for (char c : body)
         if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) return;  // private or intermediate: not ours
     const Params p = parseParams(body);
 
     if (mouse) {
-        if (final != 'M' && final != 'm') return;
-        if (p.count < 3 || p[1] < 1 || p[2] < 1) return;
-        const int b = p[0];
-        if (b & 128) return;  // buttons 8 and up
-        MouseEvent m;
-        m.col = p[1] - 1;
-        m.row = p[2] - 1;
-        m.shift = shiftForMouse(b);
-        const int button = b & 3;
-        if (b & 64) {
-            if (final != 'M' || button > 1) return;  // horizontal wheel, or a wheel "release"
-            m.action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
-            m.button = MouseButton::None;
-        } else {
-            static constexpr MouseButton kButtons[] = {MouseButton::Left, MouseButton::Middle,
-                                                       MouseButton::Right, MouseButton::None};
-            m.button = kButtons[button];
-            if (b & 32) m.action = button == 3 ? MouseAction::Move : MouseAction::Drag;
-            else m.action = final == 'M' ? MouseAction::Press : MouseAction::Release;
-        }
-        emit(m);
+        if ((final != seq::kMousePress && final != seq::kMouseRelease) || p.count < 3) return;
+        const auto form = final == seq::kMousePress ? MouseReport::SgrPress : MouseReport::SgrRelease;
+        if (const auto m = mouseEvent(p[0], p[1] - 1, p[2] - 1, form)) emit(*m);
         return;
     }
 
     if (final == '~') {
-        if (p[0] == 200) {
+        if (p[0] == seq::kPasteBegins) {
             inPaste_ = true;
             return;
         }
-        if (p[0] == 201) {
+        if (p[0] == seq::kPasteEnds) {
             inPaste_ = false;
             return;
         }
@@ -496,28 +512,7 @@ void InputDecoder::dispatchX10() {
     const int col = static_cast<uint8_t>(seq_[3]) - 33;
     const int row = static_cast<uint8_t>(seq_[4]) - 33;
     reset();
-    if (b < 0 || col < 0 || row < 0 || (b & 128)) return;
-    MouseEvent m;
-    m.row = row;
-    m.col = col;
-    m.shift = shiftForMouse(b);
-    const int button = b & 3;
-    if (b & 64) {
-        if (button > 1) return;
-        m.action = button == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
-        m.button = MouseButton::None;
-    } else if (b & 32) {
-        if (button == 3) return;
-        m.action = MouseAction::Drag;
-        m.button = static_cast<MouseButton>(button + 1);
-    } else if (button == 3) {
-        m.action = MouseAction::Release;  // this protocol does not say which button
-        m.button = MouseButton::None;
-    } else {
-        m.action = MouseAction::Press;
-        m.button = static_cast<MouseButton>(button + 1);
-    }
-    emit(m);
+    if (const auto m = mouseEvent(b, col, row, MouseReport::X10)) emit(*m);
 }
 
 }  // namespace rt::term

@@ -7,18 +7,14 @@
 
 #include "rt/cp437.h"
 #include "rt/internal/terminal_output.h"
+#include "rt/internal/terminal_sequences.h"
 
 namespace rt::term {
 
 namespace {
 
-constexpr std::string_view kSyncBegin = "\x1b[?2026h";
-constexpr std::string_view kSyncEnd = "\x1b[?2026l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
-constexpr std::string_view kAsciiSet = "\x1b(B";
-constexpr std::string_view kLineDrawingSet = "\x1b(0";
+using seq::kAsciiSet, seq::kHideCursor, seq::kLineDrawingSet, seq::kShowCursor, seq::kSyncBegin, seq::kSyncEnd;
+constexpr std::string_view kResetAndClear = seq::join<seq::kPenReset, seq::kEraseScreen>;
 
 void appendNumber(std::string& s, int n) {
     char buf[12];
@@ -29,19 +25,19 @@ void appendNumber(std::string& s, int n) {
 
 // CSI n <final>, with n left out where it is 1.
 void appendCsi(std::string& s, int n, char final) {
-    s += "\x1b[";
+    s += seq::kCsi;
     if (n != 1) appendNumber(s, n);
     s += final;
 }
 
 std::string cursorPosition(int row, int col) {
-    std::string s = "\x1b[";
+    std::string s(seq::kCsi);
     if (row != 0 || col != 0) appendNumber(s, row + 1);
     if (col != 0) {
         s += ';';
         appendNumber(s, col + 1);
     }
-    s += 'H';
+    s += seq::kCup;
     return s;
 }
 
@@ -52,9 +48,9 @@ std::string columnMove(int from, int to, int origin) {
     if (to == from) return s;
     if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
-    appendCsi(s, to > from ? to - from : from - to, to > from ? 'C' : 'D');
+    appendCsi(s, to > from ? to - from : from - to, to > from ? seq::kCuf : seq::kCub);
     std::string absolute;
-    appendCsi(absolute, origin + to + 1, 'G');
+    appendCsi(absolute, origin + to + 1, seq::kCha);
     return absolute.size() < s.size() ? absolute : s;
 }
 
@@ -102,13 +98,13 @@ void Presenter::forget() {
 void Presenter::setPen(std::string& out, const Look& look) {
     const bool fore = look.fore && look.fore != fore_, back = look.back && look.back != back_;
     if (!fore && !back) return;
-    out += "\x1b[";
+    out += seq::kCsi;
     if (fore) out += sgrColour(*look.fore, false, caps_.colour);
     if (back) {
         if (fore) out += ';';
         out += sgrColour(*look.back, true, caps_.colour);
     }
-    out += 'm';
+    out += seq::kSgr;
     if (fore) fore_ = look.fore;
     if (back) back_ = look.back;
 }
@@ -189,15 +185,15 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
             // Erasing paints blanks in the current background: the rest of
             // the screen or of the row at once, or a run in place.
             if (c >= erasable.screenFrom || c >= erasable.rowFrom) {
-                out += c >= erasable.screenFrom ? "\x1b[J" : "\x1b[K";
+                out += c >= erasable.screenFrom ? seq::kEraseBelow : seq::kEraseRight;
                 col_ = c;
                 return c >= erasable.screenFrom ? SpanEnd::ScreenErased : SpanEnd::RowErased;
             }
             const bool more = c + run < to;
-            const size_t erase = csiLength(run, 'X') + (more ? columnMove(c, c + run, originCol_).size() : 0);
-            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, 'b')) : run;
+            const size_t erase = csiLength(run, seq::kEch) + (more ? columnMove(c, c + run, originCol_).size() : 0);
+            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, seq::kRep)) : run;
             if (erase < print) {
-                appendCsi(out, run, 'X');
+                appendCsi(out, run, seq::kEch);
                 if (more) out += columnMove(c, c + run, originCol_);
                 col_ = more ? c + run : c;
                 c += run;
@@ -219,7 +215,7 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
         int rest = run - 1;
         if (rest > 0 && caps_.repeat && repeatable) {
             std::string repeat;
-            appendCsi(repeat, rest, 'b');
+            appendCsi(repeat, rest, seq::kRep);
             if (repeat.size() < glyph.size() * rest) {
                 out += repeat;
                 rest = 0;
@@ -327,7 +323,7 @@ std::string encodeSizeNotice(int needRows, int needColumns, int rows, int column
                        " columns and " + std::to_string(needRows) + " rows; this one has " +
                        std::to_string(columns) + " and " + std::to_string(rows) +
                        ". Enlarge it to go on.";
-    std::string out = "\x1b[0m\x1b[2J\x1b[H";
+    std::string out(seq::join<seq::kPenReset, seq::kEraseScreen, seq::kHome>);
     out += kHideCursor;
     // Word-wrapped to the terminal, as many rows as fit.
     const size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;

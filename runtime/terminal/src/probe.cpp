@@ -6,7 +6,9 @@
 #include <langinfo.h>
 #include <iterator>
 
+#include "known_terminals.h"
 #include "rt/internal/terminal_probe.h"
+#include "rt/internal/terminal_sequences.h"
 #include "terminfo.h"
 
 namespace rt::term {
@@ -53,47 +55,6 @@ constexpr std::string_view kColorsHex = "636f6c6f7273";  // "colors"
 // area": nothing printed after it could be erased.
 constexpr std::string_view kTwoByteCharacter = "\xc3\xa4";
 constexpr int kPositionTests = 4;
-
-// Terminals that name themselves in XTVERSION and what they show.
-struct KnownTerminal {
-    std::string_view version;  // how its XTVERSION reply begins
-    ColourMode colour;
-};
-constexpr KnownTerminal kKnownTerminals[] = {
-    {"XTerm(", ColourMode::Palette256},   {"tmux ", ColourMode::Palette256}, {"kitty(", ColourMode::TrueColour},
-    {"WezTerm ", ColourMode::TrueColour}, {"foot(", ColourMode::TrueColour}, {"iTerm2 ", ColourMode::TrueColour},
-    {"mlterm(", ColourMode::Palette256},  {"VTE(", ColourMode::TrueColour},  {"Konsole", ColourMode::TrueColour},
-};
-
-// DA2 terminal types that only one terminal reports.
-struct KnownType {
-    int type;
-    ColourMode colour;
-};
-constexpr KnownType kKnownTypes[] = {{24, ColourMode::Palette256}};  // mlterm
-
-// Marks a terminal leaves in the environment of its shell, which anything
-// started from that shell inherits.
-struct Mark {
-    std::string_view name;
-    std::string_view version;  // its XTVERSION reply begins so, if it answers
-    int type;                  // its DA2 type, 0 where many share it
-    ColourMode colour;
-};
-constexpr Mark kMarks[] = {
-    {"XTERM_VERSION", "XTerm(", 41, ColourMode::Palette256},
-    {"VTE_VERSION", "VTE", 0, ColourMode::TrueColour},
-    {"KITTY_WINDOW_ID", "kitty", 0, ColourMode::TrueColour},
-    {"ALACRITTY_WINDOW_ID", "alacritty", 0, ColourMode::TrueColour},
-    {"KONSOLE_VERSION", "Konsole", 0, ColourMode::TrueColour},
-    {"WEZTERM_EXECUTABLE", "WezTerm", 0, ColourMode::TrueColour},
-    {"WT_SESSION", "", 0, ColourMode::TrueColour},
-    {"MLTERM", "mlterm", 24, ColourMode::Palette256},
-};
-
-// Terminals that set a TERM of their own and are known to have 256 colours
-// even where the name does not say so.
-constexpr std::string_view kPaletteTerms[] = {"xterm-kitty", "alacritty", "foot", "wezterm", "tmux"};
 
 std::string_view versionText(const TerminalAnswers& a) {
     return a.version ? std::string_view(*a.version).substr(std::min<size_t>(3, a.version->size())) : std::string_view();
@@ -146,10 +107,15 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+// Whether a DCS reply, as the decoder gave it, begins so after the P.
+bool stringReplyIs(std::string_view reply, std::string_view begins) {
+    return !reply.empty() && reply[0] == seq::kDcsByte && reply.substr(1).starts_with(begins);
+}
+
 // The colours XTGETTCAP reports, -1 when it does not.
 int reportedColours(const TerminalAnswers& a) {
-    if (!a.colours || !a.colours->starts_with("P1+r")) return -1;
-    std::string_view body = std::string_view(*a.colours).substr(4);
+    if (!a.colours || !stringReplyIs(*a.colours, seq::kXtgettcapFound)) return -1;
+    std::string_view body = std::string_view(*a.colours).substr(1 + seq::kXtgettcapFound.size());
     const size_t eq = body.find('=');
     if (eq == std::string_view::npos || body.substr(0, eq) != kColorsHex) return -1;
     std::string value;
@@ -167,8 +133,8 @@ enum class DirectColour { Unknown, Yes, Indexed, No };
 // What the terminal made of the test colour, from its DECRQSS reply:
 // the colon and semicolon forms, with or without the colour space.
 DirectColour directColour(const TerminalAnswers& a) {
-    if (!a.directColour || !a.directColour->starts_with("P1$r")) return DirectColour::Unknown;
-    std::string_view sgr = std::string_view(*a.directColour).substr(4);
+    if (!a.directColour || !stringReplyIs(*a.directColour, seq::kDecrqssValid)) return DirectColour::Unknown;
+    std::string_view sgr = std::string_view(*a.directColour).substr(1 + seq::kDecrqssValid.size());
     if (sgr.empty() || sgr.back() != 'm') return DirectColour::Unknown;
     sgr.remove_suffix(1);
     const auto p = split(sgr, ";:");
@@ -185,22 +151,34 @@ DirectColour directColour(const TerminalAnswers& a) {
     return DirectColour::No;
 }
 
-bool markContradicted(const Mark& m, const TerminalAnswers& a) {
-    if (a.version && !startsWithNoCase(versionText(a), m.version)) return true;
+// A mark left by a terminal that its own answers say is not the one answering.
+bool markContradicted(const KnownTerminal& k, const TerminalAnswers& a) {
+    if (a.version && !startsWithNoCase(versionText(a), k.version)) return true;
     const int type = secondaryType(a);
-    return m.type != 0 && type >= 0 && type != m.type;
+    return k.type != 0 && type >= 0 && type != k.type;
 }
 
-// tmux erases in the current background from 3.3 on, though its entry lacks bce.
-bool isTmuxFrom33(const TerminalAnswers& a) {
+// The terminal that names itself in its XTVERSION reply; without one, the
+// one TERM names.
+const KnownTerminal* nearestTerminal(std::string_view term, const TerminalAnswers& a) {
+    for (const KnownTerminal& k : kKnownTerminals) {
+        if (a.version ? !k.version.empty() && versionText(a).starts_with(k.version)
+                      : !k.term.empty() && term.starts_with(k.term))
+            return &k;
+    }
+    return nullptr;
+}
+
+// Whether the version after the XTVERSION name is `major`.`minor` or later.
+bool versionFrom(const KnownTerminal& k, const TerminalAnswers& a, int major, int minor) {
     const std::string_view v = versionText(a);
-    if (!v.starts_with("tmux ")) return false;
-    const auto parts = split(v.substr(5), ".");
+    if (!v.starts_with(k.version)) return false;
+    const auto parts = split(v.substr(k.version.size()), ".");
     if (parts.size() < 2) return false;
-    const int major = toInt(parts[0]);
-    std::string_view minor = parts[1];
-    while (!minor.empty() && !std::isdigit(static_cast<unsigned char>(minor.back()))) minor.remove_suffix(1);
-    return major > 3 || (major == 3 && toInt(minor) >= 3);
+    const int got = toInt(parts[0]);
+    std::string_view rest = parts[1];
+    while (!rest.empty() && !std::isdigit(static_cast<unsigned char>(rest.back()))) rest.remove_suffix(1);
+    return got > major || (got == major && toInt(rest) >= minor);
 }
 
 // The modes asked with DECRQM, and where each answer is kept.
@@ -209,16 +187,16 @@ struct ModeQuery {
     std::optional<std::string> TerminalAnswers::*answer;
 };
 constexpr ModeQuery kModeQueries[] = {
-    {2026, &TerminalAnswers::syncMode},  // synchronized output
-    {1036, &TerminalAnswers::metaMode},  // metaSendsEscape
-    {1039, &TerminalAnswers::altMode},   // altSendsEscape
+    {seq::kSyncOutputMode, &TerminalAnswers::syncMode},
+    {seq::kMetaSendsEscapeMode, &TerminalAnswers::metaMode},
+    {seq::kAltSendsEscapeMode, &TerminalAnswers::altMode},
 };
 
 // The value a DECRPM reply ("[?1036;2$y") gives its mode: 1 set, 2 reset,
 // 3 permanently set, 4 permanently reset, 0 not recognised; -1 without one.
 int modeValue(const std::optional<std::string>& reply, int mode) {
     const std::string prefix = "[?" + std::to_string(mode) + ";";
-    if (!reply || !reply->starts_with(prefix) || !reply->ends_with("$y")) return -1;
+    if (!reply || !reply->starts_with(prefix) || !reply->ends_with(seq::kDecrpmFinal)) return -1;
     return toInt(std::string_view(*reply).substr(prefix.size(), reply->size() - prefix.size() - 2));
 }
 
@@ -228,7 +206,15 @@ bool switchable(int value) { return value == 1 || value == 2; }
 
 // The key modes set for as long as the program runs: Meta and Alt sent as
 // an ESC prefix, where the eighth bit would otherwise carry them.
-constexpr int kEscapeKeyModes[] = {1036, 1039};
+constexpr int kEscapeKeyModes[] = {seq::kMetaSendsEscapeMode, seq::kAltSendsEscapeMode};
+
+// CSI ? n h or l: DECSET or DECRST.
+std::string privateMode(int mode, char final) {
+    std::string s(seq::kDecrqmPrivate);
+    s += std::to_string(mode);
+    s += final;
+    return s;
+}
 
 const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode) {
     static const std::optional<std::string> kNone;
@@ -243,8 +229,8 @@ TerminalEnvironment environmentNow() {
     TerminalEnvironment env;
     if (const char* t = std::getenv("TERM")) env.term = t;
     if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
-    for (const Mark& m : kMarks)
-        if (std::getenv(std::string(m.name).c_str())) env.marks.emplace_back(m.name);
+    for (const KnownTerminal& k : kKnownTerminals)
+        if (!k.mark.empty() && std::getenv(std::string(k.mark).c_str())) env.marks.emplace_back(k.mark);
     readTerminfo(env);
     env.localeUtf8 = localeIsUtf8();
     return env;
@@ -279,18 +265,37 @@ void TerminalAnswers::add(const TerminalReply& r) {
 std::string probeQueries(int testRow) {
     std::string q;
     if (testRow > 1) {
-        const std::string home = "\x1b[" + std::to_string(testRow) + ";1H";
-        const std::string repeat = "\x1b[" + std::to_string(kRepeatCount) + "b\x1b[6n";
+        std::string home(seq::kCsi);
+        home += std::to_string(testRow) + ";1";
+        home += seq::kCup;
+        std::string repeat(seq::kCsi);
+        repeat += std::to_string(kRepeatCount);
+        repeat += seq::kRep;
+        repeat += seq::kCursorPositionRequest;
         q += home + " " + repeat + home + std::string(kTwoByteCharacter) + repeat;
-        q += home + std::string(kTwoByteCharacter) + "\x1b[6n";
-        q += home + "\x1b(0a" + repeat + "\x1b(B";
+        q += home + std::string(kTwoByteCharacter);
+        q += seq::kCursorPositionRequest;
+        q += home;
+        q += seq::kLineDrawingSet;
+        q += "a" + repeat;
+        q += seq::kAsciiSet;
     }
-    q += "\x1b[>0q\x1b[>c";
-    q += "\x1bP+q" + std::string(kColorsHex) + "\x1b\\";
-    for (const ModeQuery& m : kModeQueries) q += "\x1b[?" + std::to_string(m.mode) + "$p";
-    q += "\x1b[38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' +
-         std::to_string(kTestBlue) + "m\x1bP$qm\x1b\\\x1b[m";
-    q += "\x1b[c";
+    q += seq::kXtversion;
+    q += seq::kDa2;
+    q += seq::kXtgettcap;
+    q += kColorsHex;
+    q += seq::kSt;
+    for (const ModeQuery& m : kModeQueries) {
+        q += seq::kDecrqmPrivate;
+        q += std::to_string(m.mode);
+        q += seq::kDecrqmFinal;
+    }
+    q += seq::kCsi;
+    q += "38;2;" + std::to_string(kTestRed) + ';' + std::to_string(kTestGreen) + ';' + std::to_string(kTestBlue);
+    q += seq::kSgr;
+    q += seq::kDecrqssSgr;
+    q += seq::kPenResetShort;
+    q += seq::kDa1;
     return q;
 }
 
@@ -312,25 +317,29 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
     ColourMode colour = ColourMode::Ansi16;
     if (env.colorterm == "truecolor" || env.colorterm == "24bit") colour = ColourMode::TrueColour;
     if (term.find("256color") != std::string_view::npos) colour = atLeast(colour, ColourMode::Palette256);
-    for (auto t : kPaletteTerms)
-        if (term.starts_with(t)) colour = atLeast(colour, ColourMode::Palette256);
+    for (const KnownTerminal& k : kKnownTerminals)
+        if (!k.term.empty() && term.starts_with(k.term)) colour = atLeast(colour, k.termColour);
     if (env.terminfoDirect || env.terminfoColours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
     else if (env.terminfoColours >= 256) colour = atLeast(colour, ColourMode::Palette256);
 
     // Inside a multiplexer the marks are the outer terminal's.
-    if (!term.starts_with("screen") && !term.starts_with("tmux")) {
-        for (const Mark& m : kMarks)
-            if (std::find(env.marks.begin(), env.marks.end(), m.name) != env.marks.end() &&
-                !markContradicted(m, answers))
-                colour = atLeast(colour, m.colour);
+    const bool inMultiplexer = std::any_of(std::begin(kKnownTerminals), std::end(kKnownTerminals),
+                                           [&](const KnownTerminal& k) {
+                                               return k.multiplexer && term.starts_with(k.term);
+                                           });
+    if (!inMultiplexer) {
+        for (const KnownTerminal& k : kKnownTerminals)
+            if (!k.mark.empty() && std::find(env.marks.begin(), env.marks.end(), k.mark) != env.marks.end() &&
+                !markContradicted(k, answers))
+                colour = atLeast(colour, k.colour);
     }
 
     // The nearest terminal's own answers.
-    for (const KnownTerminal& k : kKnownTerminals)
-        if (versionText(answers).starts_with(k.version)) colour = atLeast(colour, k.colour);
     const int type = secondaryType(answers);
-    for (const KnownType& k : kKnownTypes)
-        if (type == k.type) colour = atLeast(colour, k.colour);
+    for (const KnownTerminal& k : kKnownTerminals) {
+        if (!k.version.empty() && versionText(answers).starts_with(k.version)) colour = atLeast(colour, k.colour);
+        if (k.ownType && type == k.type) colour = atLeast(colour, k.colour);
+    }
     const int colours = reportedColours(answers);
     if (colours >= (1 << 24)) colour = atLeast(colour, ColourMode::TrueColour);
     else if (colours >= 256) colour = atLeast(colour, ColourMode::Palette256);
@@ -344,32 +353,31 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     caps.repeat = repeated(answers.repeatAscii);
     caps.utf8 = decodesUtf8(answers).value_or(env.localeUtf8);
-    // tmux decodes UTF-8 whatever its client does and shows "_" for what
-    // that client cannot; the locale it passed on is the client's.
-    if (versionText(answers).starts_with("tmux ") || (!answers.version && term.starts_with("tmux")))
-        caps.utf8 = caps.utf8 && env.localeUtf8;
+    const KnownTerminal* nearest = nearestTerminal(term, answers);
+    if (nearest && nearest->utf8AsLocale) caps.utf8 = caps.utf8 && env.localeUtf8;
     caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
     caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
 
     // Only where the terminal said it can switch the mode: one that does
     // not know it would ignore it, but every frame would carry the bytes.
-    caps.syncOutput = switchable(modeValue(answers.syncMode, 2026));
+    caps.syncOutput = switchable(modeValue(answers.syncMode, seq::kSyncOutputMode));
 
-    caps.eraseInBackground = env.terminfoBce || isTmuxFrom33(answers);
-    // The Linux console names no version; anything that does is not it.
-    caps.brightBackgroundAsBlock = (term == "linux" || term.starts_with("linux-")) && !answers.version;
+    caps.eraseInBackground =
+        env.terminfoBce || (nearest && answers.version && nearest->bceFromMajor > 0 &&
+                            versionFrom(*nearest, answers, nearest->bceFromMajor, nearest->bceFromMinor));
+    caps.brightBackgroundAsBlock = nearest && nearest->brightBackgroundAsBlock;
     return caps;
 }
 
 std::string escapeKeyModesOn(const TerminalAnswers& answers) {
     std::string bytes;
     for (int mode : kEscapeKeyModes)
-        if (switchable(modeValue(modeAnswer(answers, mode), mode))) bytes += "\x1b[?" + std::to_string(mode) + "h";
+        if (switchable(modeValue(modeAnswer(answers, mode), mode))) bytes += privateMode(mode, seq::kModeSet);
     return bytes;
 }
 
 bool metaSendsEscapeOnceSet(const TerminalAnswers& answers) {
-    const int value = modeValue(answers.metaMode, 1036);
+    const int value = modeValue(answers.metaMode, seq::kMetaSendsEscapeMode);
     return switchable(value) || value == 3;  // 3: set for good
 }
 
@@ -377,7 +385,7 @@ std::string escapeKeyModesBack(const TerminalAnswers& answers) {
     std::string bytes;
     for (int mode : kEscapeKeyModes) {
         const int value = modeValue(modeAnswer(answers, mode), mode);
-        if (switchable(value)) bytes += "\x1b[?" + std::to_string(mode) + (value == 1 ? "h" : "l");
+        if (switchable(value)) bytes += privateMode(mode, value == 1 ? seq::kModeSet : seq::kModeReset);
     }
     return bytes;
 }
@@ -403,8 +411,8 @@ std::string printableText(std::string_view text) {
 }
 
 std::string printableReply(Query q, std::string_view text) {
-    std::string s = "\\e" + printableText(text);
-    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += "\\e\\\\";
+    std::string s = printableText(std::string(1, seq::kEsc) + std::string(text));
+    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += printableText(seq::kSt);
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "rt/internal/terminal_sequences.h"
 #include "rt/internal/tty_guard.h"
 
 namespace rt::term {
@@ -18,7 +19,9 @@ namespace {
 
 // The alternate screen, the cursor hidden, button and drag reports in the
 // SGR form, bracketed paste.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kEnter =
+    seq::join<seq::kAltScreenOn, seq::kHideCursor, seq::kMouseButtonsOn, seq::kMouseDragOn, seq::kMouseSgrOn,
+              seq::kPasteOn>;
 
 constexpr size_t kReadChunk = 4096;
 
@@ -36,11 +39,11 @@ termios rawMode(termios t) {
 }
 
 // Ctrl+C, which ends the program as an interrupt would while nothing of it shows.
-bool isInterruptKey(const KeyEvent& k) { return k.code == keyA + ('C' - 'A') && k.shift == shiftCtrl; }
+bool isInterruptKey(const KeyEvent& k) { return isCtrlLetter(k, 'C'); }
 
 bool isSuspendKey(const InputEvent& ev) {
     const auto* k = std::get_if<KeyEvent>(&ev);
-    return k && k->code == keyA + ('Z' - 'A') && k->shift == shiftCtrl;
+    return k && isCtrlLetter(*k, 'Z');
 }
 
 }  // namespace

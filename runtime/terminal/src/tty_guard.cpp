@@ -1,4 +1,5 @@
 #include "rt/internal/tty_guard.h"
+#include "rt/internal/terminal_sequences.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,10 +30,12 @@ namespace {
 // shell starts on a clean line; where there is one, leaving it brings back
 // the main screen and the cursor as they were.
 constexpr std::string_view kLeave =
-    "\x18\x1b(B\x1b[?2026l\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
+    seq::join<seq::kCancel, seq::kAsciiSet, seq::kSyncEnd, seq::kPasteOff, seq::kMouseSgrOff, seq::kMouseDragOff,
+              seq::kMouseButtonsOff, seq::kPenReset, seq::kEraseScreen, seq::kHome, seq::kShowCursor,
+              seq::kAltScreenOff>;
 // A terminal answers in order, so its answer to this proves it has read
 // everything before it.
-constexpr std::string_view kDa1Request = "\x1b[c";
+constexpr std::string_view kDa1Request = seq::kDa1;
 // The wait for that answer: a few of the round trips measured at start-up,
 // so that on a slow link the answer is read here and never by the shell.
 constexpr int kDa1WaitMs = 300;
@@ -162,7 +165,7 @@ bool writeAll(int fd, std::string_view bytes) {
 class Da1AnswerScanner {
 public:
     bool feed(char c) {
-        if (c == '\x1b') {
+        if (c == seq::kEsc) {
             state_ = State::Escape;
             return false;
         }
@@ -170,7 +173,7 @@ public:
         case State::Escape: state_ = c == '[' ? State::Csi : State::Idle; break;
         case State::Csi: state_ = c == '?' ? State::Parameters : State::Idle; break;
         case State::Parameters:
-            if (c == 'c') return true;
+            if (c == seq::kDaFinal) return true;
             if ((c < '0' || c > '9') && c != ';') state_ = State::Idle;
             break;
         case State::Idle: break;

@@ -45,6 +45,11 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// Whether `k` is Ctrl+`letter` ('A'..'Z') with no other shift key.
+constexpr bool isCtrlLetter(const KeyEvent& k, char letter) {
+    return k.code == keyA + (letter - 'A') && k.shift == shiftCtrl;
+}
+
 // The key a single byte below 0x80 stands for (a typed character, a
 // control key or Ctrl+letter). code 0 means the byte is no key.
 KeyEvent keyForByte(uint8_t b);
