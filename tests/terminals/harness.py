@@ -108,7 +108,7 @@ def wait_for(predicate, timeout, step=0.2):
 
 # The script the terminal runs: the report, the palette, then the program,
 # with the tty settings kept on either side so that a broken restore shows,
-# then a prompt of its own (a magenta block) where the shell's would be. It
+# then a prompt of its own (a block in colour 5) where the shell's would be. It
 # stays until the test releases it, or two minutes at most.
 INNER_SCRIPT = r"""
 cd "$SCRATCH"
@@ -119,7 +119,7 @@ python3 "$HERE/palette_query.py" > palette 2> palette.err
 printf '\033[2J\033[H\033[41m%80s\033[0m\n' ''
 : > started
 stty -g > stty.before
-"$HUEBENCH" 2> huebench.err
+"$HUEBENCH"
 echo $? > status
 stty -g > stty.after
 printf '\033[45m  \033[0m'

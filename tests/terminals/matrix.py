@@ -171,8 +171,7 @@ def run_case(case, huebench, keep=False):
         harness.wait_for(clean_after_exit, 5, step=0.5)
         problems += after
         if (session.read("status") or "").strip() != "0":
-            problems.append(f"exit status {(session.read('status') or '').strip()!r}: "
-                            f"{(session.read('huebench.err') or '').strip()[-200:]!r}")
+            problems.append(f"exit status {(session.read('status') or '').strip()!r}")
         if session.read("stty.before") != session.read("stty.after"):
             problems.append("the tty modes differ after exit")
 
