@@ -118,28 +118,31 @@ std::string fillOf(int colour) { return "fill=\"" + cgaColour(colour) + "\""; }
 class ShadePatterns {
 public:
     std::string fill(const ShadeGlyph& g, int fore) {
-        std::string id = std::string("shade-") + g.name + "-" + std::to_string(fore & 15);
+        const std::pair<const ShadeGlyph*, int> use(&g, fore & 15);
         bool known = false;
-        for (const auto& u : used_) known = known || (u.first == &g && u.second == (fore & 15));
-        if (!known) used_.emplace_back(&g, fore & 15);
-        return "fill=\"url(#" + id + ")\"";
+        for (const auto& u : used_) known = known || u == use;
+        if (!known) used_.push_back(use);
+        return "fill=\"url(#" + id(use) + ")\"";
     }
     void appendTo(std::string& out) const {
         if (used_.empty()) return;
         out += "<defs>\n";
         const double half = kShadeTile / 2;
-        for (const auto& [g, fore] : used_) {
-            out += std::string("<pattern id=\"shade-") + g->name + "-" + std::to_string(fore) +
-                   "\" patternUnits=\"userSpaceOnUse\" width=\"" + num(kShadeTile) + "\" height=\"" +
-                   num(kShadeTile) + "\"><path " + fillOf(fore) + " d=\"";
+        for (const auto& use : used_) {
             std::string d;
-            for (const char* p = g->dots; p[0] && p[1]; p += 2) addRect(d, (p[0] - '0') * half, (p[1] - '0') * half, half, half);
-            out += d + "\"/></pattern>\n";
+            for (const char* p = use.first->dots; p[0] && p[1]; p += 2)
+                addRect(d, (p[0] - '0') * half, (p[1] - '0') * half, half, half);
+            out += "<pattern id=\"" + id(use) + "\" patternUnits=\"userSpaceOnUse\" width=\"" + num(kShadeTile) +
+                   "\" height=\"" + num(kShadeTile) + "\"><path " + fillOf(use.second) + " d=\"" + d +
+                   "\"/></pattern>\n";
         }
         out += "</defs>\n";
     }
 
 private:
+    static std::string id(const std::pair<const ShadeGlyph*, int>& use) {
+        return std::string("shade-") + use.first->name + "-" + std::to_string(use.second);
+    }
     std::vector<std::pair<const ShadeGlyph*, int>> used_;
 };
 
@@ -172,7 +175,8 @@ void addLines(Paths& strokes, const LineGlyph& g, int row, int col, int fore) {
     const double x = col * kCellWidth, y = row * kCellHeight;
     const double cx = x + kCellWidth / 2.0, cy = y + kCellHeight / 2.0;
     const double over = kStrokeWidth / 2;
-    std::string& d = strokes["stroke=\"" + cgaColour(fore) + "\" stroke-width=\"" + num(kStrokeWidth) + "\" fill=\"none\""];
+    std::string& d =
+        strokes["stroke=\"" + cgaColour(fore) + "\" stroke-width=\"" + num(kStrokeWidth) + "\" fill=\"none\""];
     auto seg = [&](double x1, double y1, double x2, double y2) {
         d += "M" + num(x1) + " " + num(y1) + "L" + num(x2) + " " + num(y2);
     };

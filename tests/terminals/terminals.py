@@ -139,8 +139,8 @@ TERMINALS = {
                   env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
     "alacritty": dict(command=lambda rows: ["alacritty", "-o", "window.dimensions.columns=80", "-o",
                                             f"window.dimensions.lines={rows}", "-e"],
-                      version=["alacritty", "--version"], package="alacritty", needs_libraries={"libEGL.so.1": "libegl1"},
-                      shade="blend", env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
+                      version=["alacritty", "--version"], package="alacritty",
+                      needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend", env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
     "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, status_rows=1,
                       how="in xterm, status line on",
                       alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
