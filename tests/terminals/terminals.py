@@ -113,9 +113,9 @@ def _in_xterm(**spec):
 # each cell; "blend": one mixed colour), and optionally: the sixteen colours
 # if it does not say them, the extra environment, a wrapper of the inner
 # command, other programs it needs, the keyboard focus given as a window
-# manager would (without one it sees no modifiers), rows of its own below the program's
-# (a status line), no alternate screen, and why Alt keys cannot arrive with
-# LANG unset (the case then notes the outcome rather than failing on it).
+# manager would (without one it sees no modifiers), rows of its own below
+# the program's (a status line), no alternate screen, and why Alt keys cannot
+# arrive with LANG unset (the case then notes that rather than failing).
 TERMINALS = {
     "xterm": dict(command=lambda rows: _xterm(rows), version=["xterm", "-version"], package="xterm",
                   shade="pattern", palette16=XTERM_16),
@@ -134,13 +134,14 @@ TERMINALS = {
                            package="xfce4-terminal", shade="blend"),
     "kitty": dict(command=lambda rows: ["kitty", "-o", "initial_window_width=80c",
                                         "-o", f"initial_window_height={rows}c",
-                                        "-o", "remember_window_size=no", "-o", "placement_strategy=top-left"],
+                                        "-o", "remember_window_size=no"],
                   version=["kitty", "--version"], package="kitty", shade="pattern",
                   env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
     "alacritty": dict(command=lambda rows: ["alacritty", "-o", "window.dimensions.columns=80", "-o",
                                             f"window.dimensions.lines={rows}", "-e"],
                       version=["alacritty", "--version"], package="alacritty",
-                      needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend", env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
+                      needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend",
+                      env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
     "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, status_rows=1,
                       how="in xterm, status line on",
                       alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
