@@ -26,7 +26,7 @@ struct Scene {
 
 // The pictures the README shows.
 constexpr Scene kScenes[] = {
-    {"default.svg", 25, "Down Down Down"},
+    {"default.svg", 25, ""},
     {"bricks.svg", 25, "A-w Down Down Down Down Down Down"},
     {"logo.svg", 25, "A-w Down Down Down Down Down"},
     {"save-question.svg", 25, "A-s A-F4"},
