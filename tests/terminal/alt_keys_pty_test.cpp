@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_terminal.h"
 #include "rt/internal/terminal.h"
+#include "support/scratch_dir.h"
 #include "terminal_checks.h"
 
 namespace {
@@ -21,6 +21,7 @@ using namespace rt;
 using rt::term::Terminal;
 using rt::term::TerminalEnvironment;
 using testing_support::FakeTerminal;
+using testing_support::ScratchDir;
 using testing_support::TerminalScript;
 using testing_support::VtModel;
 
@@ -182,11 +183,10 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
     };
     for (const Form& f : {Form{"C.UTF-8", "\xc3\xb7"}, Form{nullptr, "\xf7"}}) {
         SCOPED_TRACE(f.lang ? f.lang : "LANG unset");
-        const std::string dir = testing::TempDir() + "eight-bit-meta-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
+        const ScratchDir dir;
         // Answered 0: the terminal keeps sending Meta as the eighth bit.
         FakeTerminal fake(25, 80, xtermAnswering("[?2026;0$y", "[?1036;0$y", "[?1039;0$y"));
-        const pid_t pid = startProgram(fake, dir, f.lang);
+        const pid_t pid = startProgram(fake, dir.path(), f.lang);
         EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Default"); }));
         fake.type(f.altW);
         fake.type("\x1b[B");
@@ -194,7 +194,6 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
         kill(pid, SIGTERM);
         const int status = waitFor(pid, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        std::filesystem::remove_all(dir);
     }
 }
 
@@ -202,17 +201,15 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
 // the character ÷ again: a letter typed on a keyboard that has it presses
 // no access key. Only ESC w then Down moves the wallpaper, once.
 TEST(EightBitMeta, OnceMetaSendsEscTheEighthBitIsNoAlt) {
-    const std::string dir = testing::TempDir() + "meta-as-esc-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
+    const ScratchDir dir;
     FakeTerminal fake(25, 80, xtermAnswering("[?2026;0$y", "[?1036;2$y", "[?1039;2$y"));
-    const pid_t pid = startProgram(fake, dir, "C.UTF-8");
+    const pid_t pid = startProgram(fake, dir.path(), "C.UTF-8");
     EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Default"); }));
     fake.type("\xc3\xb7\x1b[B\x1bw\x1b[B");
     EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Shading 1"); }));
     kill(pid, SIGTERM);
     const int status = waitFor(pid, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

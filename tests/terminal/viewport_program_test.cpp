@@ -44,7 +44,7 @@ public:
         std::string binary = HUEBENCH_BINARY, term = "TERM=xterm-256color", lang = "LANG=C.UTF-8";
         char* argv[] = {binary.data(), nullptr};
         char* envp[] = {term.data(), lang.data(), nullptr};
-        const std::string dir = cwd_.path().string();
+        const std::string dir = cwd_.path();
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
