@@ -26,7 +26,8 @@ public:
         if (base.empty()) base = std::filesystem::temp_directory_path(ec);
         if (ec || base.empty()) base = "/tmp";
         std::string pattern = (base / (prefix + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory under " + base.string());
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch directory under " + base.string());
         path_ = pattern;
     }
     ~ScratchDirectory() {

@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/table_test.h"
 #include "support/vt_model.h"
 #include "terminal/pty.h"
 
 namespace {
 
 using testing_support::Pty;
+using testing_support::forEachCase;
 using testing_support::ScratchDir;
+using testing_support::TestCase;
 using testing_support::VtModel;
 
 enum class Input { Pty, Null };
@@ -116,9 +119,12 @@ Outcome runToEnd(const std::vector<std::string>& args, Input input) {
     return o;
 }
 
-struct Case {
+struct Call {
     std::vector<std::string> args;
     Input input;
+};
+
+struct Answer {
     int status;
     const char* out;  // a pattern the whole of standard output matches
     const char* err;  // and standard error
@@ -130,43 +136,50 @@ std::string describe(const std::vector<std::string>& args) {
     return s.empty() ? "(no arguments)" : s;
 }
 
+// How a failing row is named.
+void PrintTo(const Call& call, std::ostream* os) { *os << describe(call.args); }
+
 TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalAlone) {
     const char* const usage = "huebench: [^\n]* \\(try --help\\)\n";
-    const Case cases[] = {
-        {{"--help"}, Input::Pty, 0, "Usage: huebench \\[--rows 25\\|43\\|50\\] \\[--file PATH\\]\n[^]*Exit status:[^]*", ""},
-        {{"-h"}, Input::Pty, 0, "Usage: huebench [^]*", ""},
-        {{"--file", "x.ini", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
-        {{"--version"}, Input::Pty, 0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""},
-        {{"--rows", "43", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
-        {{"--version"}, Input::Null, 0, "huebench [^]*", ""},
-        {{"--rows", "44"}, Input::Pty, 2, "", "huebench: --rows takes 25, 43 or 50, not '44' \\(try --help\\)\n"},
-        {{"--rows=24"}, Input::Pty, 2, "", usage},
-        {{"--rows"}, Input::Pty, 2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"},
-        {{"--colour"}, Input::Pty, 2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"},
-        {{"-x"}, Input::Pty, 2, "", usage},
-        {{"--file"}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
-        {{"-f"}, Input::Pty, 2, "", "huebench: -f needs the name of a settings file \\(try --help\\)\n"},
-        {{"--file="}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
-        {{"--file", "."}, Input::Pty, 2, "", "huebench: '\\.' is a directory, not a settings file \\(try --help\\)\n"},
-        {{"-f", "new/"}, Input::Pty, 2, "", "huebench: 'new/' names a directory, not a settings file \\(try --help\\)\n"},
-        {{"--file=nowhere/dark.ini"}, Input::Pty, 2, "",
-         "huebench: there is no directory 'nowhere' for 'nowhere/dark.ini' \\(try --help\\)\n"},
-        {{"--", "--help"}, Input::Pty, 2, "", "huebench: unexpected argument '--help' \\(try --help\\)\n"},
-        {{"--rows", "25", "--"}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
-        {{"--bad\x1b[2J\n"}, Input::Pty, 2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"},
-        {{"HUEBENCH.INI"}, Input::Pty, 2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"},
-        {{"--help", "--bogus"}, Input::Pty, 2, "", usage},
-        {{}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
+    const TestCase<Call, Answer> cases[] = {
+        {{{"--help"}, Input::Pty},
+         {0, "Usage: huebench \\[--rows 25\\|43\\|50\\] \\[--file PATH\\]\n[^]*Exit status:[^]*", ""}},
+        {{{"-h"}, Input::Pty}, {0, "Usage: huebench [^]*", ""}},
+        {{{"--file", "x.ini", "--help"}, Input::Pty}, {0, "Usage: [^]*", ""}},
+        {{{"--version"}, Input::Pty}, {0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""}},
+        {{{"--rows", "43", "--help"}, Input::Pty}, {0, "Usage: [^]*", ""}},
+        {{{"--version"}, Input::Null}, {0, "huebench [^]*", ""}},
+        {{{"--rows", "44"}, Input::Pty}, {2, "", "huebench: --rows takes 25, 43 or 50, not '44' \\(try --help\\)\n"}},
+        {{{"--rows=24"}, Input::Pty}, {2, "", usage}},
+        {{{"--rows"}, Input::Pty}, {2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"}},
+        {{{"--colour"}, Input::Pty}, {2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"}},
+        {{{"-x"}, Input::Pty}, {2, "", usage}},
+        {{{"--file"}, Input::Pty}, {2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"-f"}, Input::Pty}, {2, "", "huebench: -f needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"--file="}, Input::Pty}, {2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"--file", "."}, Input::Pty},
+         {2, "", "huebench: '\\.' is a directory, not a settings file \\(try --help\\)\n"}},
+        {{{"-f", "new/"}, Input::Pty},
+         {2, "", "huebench: 'new/' names a directory, not a settings file \\(try --help\\)\n"}},
+        {{{"--file=nowhere/dark.ini"}, Input::Pty},
+         {2, "", "huebench: there is no directory 'nowhere' for 'nowhere/dark.ini' \\(try --help\\)\n"}},
+        {{{"--", "--help"}, Input::Pty}, {2, "", "huebench: unexpected argument '--help' \\(try --help\\)\n"}},
+        {{{"--rows", "25", "--"}, Input::Null},
+         {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
+        {{{"--bad\x1b[2J\n"}, Input::Pty},
+         {2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"}},
+        {{{"HUEBENCH.INI"}, Input::Pty}, {2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"}},
+        {{{"--help", "--bogus"}, Input::Pty}, {2, "", usage}},
+        {{{}, Input::Null}, {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.args));
-        const Outcome o = runToEnd(c.args, c.input);
-        EXPECT_EQ(o.status, c.status);
-        EXPECT_TRUE(std::regex_match(o.out, std::regex(c.out))) << o.out;
-        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.err))) << o.err;
+    forEachCase(cases, [](const TestCase<Call, Answer>& c) {
+        const Outcome o = runToEnd(c.input.args, c.input.input);
+        EXPECT_EQ(o.status, c.expected.status);
+        EXPECT_TRUE(std::regex_match(o.out, std::regex(c.expected.out))) << o.out;
+        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.expected.err))) << o.err;
         EXPECT_EQ(o.onTerminal, "");
         EXPECT_TRUE(o.modesKept);
-    }
+    });
 }
 
 // The screen the program has drawn so far, as text.
