@@ -14,6 +14,7 @@
 #include "rt/internal/terminal.h"
 #include "support/scratch_dir.h"
 #include "terminal_checks.h"
+#include "terminal_environment.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ TerminalScript xtermAnswering(std::string sync, std::string meta, std::string al
 }
 
 TerminalEnvironment xtermEnvironment() {
-    TerminalEnvironment e;
-    e.term = "xterm-256color";
-    e.marks = {"XTERM_VERSION"};
-    e.terminfoColours = 256;
-    e.terminfoBce = true;
-    return e;
+    return testing_support::terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"});
 }
 
 // 1 set, 0 reset, -1 never touched.
