@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/spawn_on_pty.h"
 #include "support/table_test.h"
 #include "support/vt_model.h"
 #include "terminal/pty.h"
@@ -38,25 +39,8 @@ struct Streams {
 // Starts the program in a session of its own whose controlling terminal is
 // the pty, with the given standard streams, in `dir`.
 pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, const std::string& dir) {
-    std::vector<std::string> words{HUEBENCH_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string term = "TERM=xterm-256color", lang = "LANG=C.UTF-8";
-    char* envp[] = {term.data(), lang.data(), nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(pty.slave(), TIOCSCTTY, 0);
-        dup2(fds.in, 0);
-        dup2(fds.out, 1);
-        dup2(fds.err, 2);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execve(argv[0], argv.data(), envp);
-        _exit(127);
-    }
-    return pid;
+    return testing_support::spawnOnPty(
+        pty.slave(), {HUEBENCH_BINARY, args, dir, {"TERM=xterm-256color", "LANG=C.UTF-8"}, false, fds.in, fds.out, fds.err});
 }
 
 // Waits for the child (ten seconds at most), reading the pipes and the pty

@@ -13,6 +13,7 @@
 #include "fake_terminal.h"
 #include "rt/internal/terminal.h"
 #include "support/scratch_dir.h"
+#include "support/spawn_on_pty.h"
 #include "terminal_checks.h"
 #include "terminal_environment.h"
 
@@ -148,20 +149,9 @@ TEST(EscapeKeyModes, ASignalAndASuspendPutThemBackAndResumingSetsThemAgain) {
 
 // The program itself on a pty, its own session's controlling terminal.
 pid_t startProgram(FakeTerminal& fake, const std::string& dir, const char* lang) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(fake.slave(), TIOCSCTTY, 0);
-        for (int fd = 0; fd < 3; ++fd) dup2(fake.slave(), fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        clearenv();
-        setenv("TERM", "xterm-256color", 1);
-        setenv("XTERM_VERSION", "XTerm(379)", 1);
-        if (lang) setenv("LANG", lang, 1);
-        execl(HUEBENCH_BINARY, HUEBENCH_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    std::vector<std::string> environment{"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)"};
+    if (lang) environment.push_back(std::string("LANG=") + lang);
+    return testing_support::spawnOnPty(fake.slave(), {HUEBENCH_BINARY, {}, dir, environment});
 }
 
 bool shows(const VtModel& vt, const std::string& text) {
