@@ -1,14 +1,10 @@
 // A save killed at any moment leaves the settings file old or new, and a
 // SIGTERM leaves no temporary file behind: on the rename path and on the
 // path that rewrites the file in place (here forced by a second name).
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -320,13 +316,12 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         const int sig = run % 2 ? SIGKILL : SIGTERM;
         ::kill(pid, sig);
-        // A pty whose other side has closed polls ready at once, so the wait
-        // is bounded by the clock, not by the reads.
+        // The wait is bounded by the clock, not by the reads, which never wait.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool ended = false;
         while (!(ended = ::waitpid(pid, nullptr, WNOHANG) != 0) && std::chrono::steady_clock::now() < deadline) {
             terminal.drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!ended) {
             // Checked only once it is gone: a live program could still write.
