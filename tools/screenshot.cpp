@@ -35,7 +35,7 @@ constexpr Scene kScenes[] = {
 
 std::string shoot(int rows, const std::string& keys) {
     const auto events = tools::parseKeyScript(keys);
-    tools::ScratchDirectory scratch("huebench-shot");
+    tools::ScratchCurrentDirectory scratch("huebench-shot");
     rt::HeadlessSession session([] { rt::Start(shell::frmHuebench); }, rows);
     for (const auto& ev : events) session.send(ev);
     return tools::screenToSvg(session.screen());
