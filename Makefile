@@ -2,6 +2,7 @@
 # is missing, make included, and then run `make run` or `make test`.
 #
 # `make run` builds huebench (no tests) and starts it in this terminal.
+# `make check` builds everything and runs the unit and headless tests.
 # `make test` runs, in this order:
 #   1. fuzz           both fuzz targets (clang, build-fuzz/), FUZZ_SECONDS each;
 #   2. test-plain     the RelWithDebInfo build's tests (build/): unit tests,
@@ -17,15 +18,11 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=ON -DHUEBENCH_BENCH=ON $(WERROR)
-# A warning fails every build the tests make.
-WERROR ?= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# How each build directory is configured lives in CMakePresets.json; the
+# directory and any further -D flags can still be given here.
+CMAKE_FLAGS ?=
 
-# `make run` needs neither GoogleTest nor the benchmarks' libraries; a build
-# directory the tests configured stays as it is.
-RUN_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF $(WERROR)
-
-.PHONY: run build test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
+.PHONY: run build check test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
 
 deps-build:
 	@tools/install-deps build
@@ -34,23 +31,28 @@ deps:
 	@tools/install-deps test
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset dev -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-build
-	test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(RUN_FLAGS)
+	test -f $(BUILD)/CMakeCache.txt || cmake --preset run -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target huebench
 	$(BUILD)/bin/huebench
 
 # ctest's own summary names the skipped tests; tools/skip-reasons adds why.
 CTEST = ctest -j $(JOBS) --output-on-failure --output-junit Testing/results.xml
 
+# For day-to-day work: the unit and headless tests (ctest label `unit`),
+# leaving out what runs on a pty or in tmux, the terminal matrix and the package.
+check: build
+	$(CTEST) --test-dir $(BUILD) -L '^unit$$'
+
 test-plain: build
 	@status=0; $(CTEST) --test-dir $(BUILD) || status=$$?; \
 	  tools/skip-reasons $(BUILD) || status=1; exit $$status
 
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DHUEBENCH_SANITIZE=ON
+	cmake --preset asan -B $(ASAN_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@status=0; ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(CTEST) --test-dir $(ASAN_BUILD) || status=$$?; \
@@ -59,7 +61,7 @@ test-sanitize: deps
 # Each fuzz target starts from the corpus kept in the repository and writes
 # what it finds to a scratch directory, so the repository stays as it is.
 fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHUEBENCH_FUZZ=ON $(WERROR)
+	cmake --preset fuzz -B $(FUZZ_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz
 	@for target in input_decoder settings_reader; do \
 	  scratch=$$(mktemp -d); \
@@ -94,7 +96,7 @@ terminals: build
 # bench/results and rewrites docs/performance.md and its chart from them.
 BENCH_BUILD ?= build-bench
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DHUEBENCH_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --preset bench -B $(BENCH_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	bench/run.sh $(BENCH_BUILD)
 
@@ -111,7 +113,7 @@ package: deps
 PREFIX ?= /usr/local
 RELEASE_BUILD ?= build-release
 install: deps-build
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUEBENCH_TESTS=OFF -DHUEBENCH_BENCH=OFF
+	cmake --preset release -B $(RELEASE_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 

@@ -94,7 +94,7 @@ int main() {
         json.beginObject().beginArray("modes");
         for (int rows : bench::kTextModes) {
             const tools::FrameRecording& rec = bench::session(rows);
-            tools::ScratchDirectory scratch("huebench-bench-frames");  // no settings file read or written
+            tools::ScratchCurrentDirectory scratch("huebench-bench-frames");  // no settings file read or written
             Replay replay(rec);
             rt::Host host{replay, replay, rows};
             rt::setHost(&host);

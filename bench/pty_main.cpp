@@ -19,6 +19,7 @@
 #include "pty_child.h"
 #include "screen_check.h"
 #include "support/vt_model.h"
+#include "tools/scratch_directory.h"
 
 namespace {
 
@@ -59,26 +60,6 @@ const PtySetup kPtySetups[] = {
      profiles::kXterm, kDistantBy},
     {"late", {"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)", "LANG=C.UTF-8"}, profiles::kXterm, profiles::kXterm,
      kLateBy, true},
-};
-
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "huebench-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string path() const { return path_.string(); }
-    bool empty() const { return fs::is_empty(path_); }
-
-private:
-    fs::path path_;
 };
 
 double micros(bench::Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -176,7 +157,7 @@ struct Side {
 // From exec to the last byte of the first frame, the answers' round trips
 // included; the program is then closed with a key.
 Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, const PtySetup& setup) {
-    ScratchDirectory dir;
+    const tools::ScratchDirectory dir("huebench-bench");
     const testing_support::VtProfile& profile = side.ours ? setup.terminal : setup.asTerminfo;
     Watched w(argv, dir.path(), rows, setup, profile);
     const auto last = w.child.readUntilQuiet(kQuiet, w.child.started());
@@ -219,7 +200,7 @@ Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, 
     w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
     const auto end = w.child.wait(10s);
     checkEnding(end, side.who);
-    if (!dir.empty()) throw std::runtime_error(std::string(side.who) + " wrote a file without being asked to");
+    if (!dir.names().empty()) throw std::runtime_error(std::string(side.who) + " wrote a file without being asked to");
     s.peakRssKb = end.peakRssKb;
     return s;
 }
@@ -260,7 +241,7 @@ constexpr KeyStep kDesktop[] = {
 };
 
 void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows, const PtySetup& setup) {
-    ScratchDirectory dir;
+    const tools::ScratchDirectory dir("huebench-bench");
     Watched w({binary}, dir.path(), rows, setup, setup.terminal);
     w.child.readUntilQuiet(kQuiet, w.child.started());
     json.beginArray("keys");
@@ -288,7 +269,7 @@ void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows, c
     w.child.write("n");  // No: end without saving
     const auto end = w.child.wait(10s);
     checkEnding(end, "huebench");
-    if (!dir.empty()) throw std::runtime_error("huebench saved although told not to");
+    if (!dir.names().empty()) throw std::runtime_error("huebench saved although told not to");
     json.value("peakRssKb", end.peakRssKb);
 }
 
@@ -305,7 +286,7 @@ int main(int argc, char** argv) {
     const int runs = argc == 4 ? std::atoi(argv[3]) : 20;
     if (runs < 1) return usage();
     try {
-        ScratchDirectory frames;
+        const tools::ScratchDirectory frames("huebench-bench");
         bench::JsonWriter json;
         const unsigned seed = std::random_device{}();
         std::mt19937 random(seed);

@@ -6,7 +6,7 @@
 # with dh_strip instead, into its -dbgsym package.
 target_link_options(huebench PRIVATE $<$<CONFIG:Release>:-s>)
 
-set(DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/doc)
+set(DOC_BUILD_DIR ${PROJECT_BINARY_DIR}/doc)
 add_custom_command(OUTPUT ${DOC_BUILD_DIR}/huebench.1.gz
   COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/docs/huebench.1 -DOUTPUT=${DOC_BUILD_DIR}/huebench.1.gz
           -P ${CMAKE_CURRENT_LIST_DIR}/gzip.cmake

@@ -55,7 +55,7 @@ constexpr Step kSession[] = {
 };
 
 tools::FrameRecording record(int rows) {
-    tools::ScratchDirectory scratch("huebench-record");  // no settings file of the user's is read or written
+    tools::ScratchCurrentDirectory scratch("huebench-record");  // no settings file of the user's is read or written
     rt::HeadlessSession session([] { rt::Start(shell::frmHuebench); }, rows);
     tools::FrameRecording rec;
     rec.rows = rows;

@@ -26,7 +26,7 @@ struct Scene {
 
 // The pictures the README shows.
 constexpr Scene kScenes[] = {
-    {"default.svg", 25, "Down Down Down"},
+    {"default.svg", 25, ""},
     {"bricks.svg", 25, "A-w Down Down Down Down Down Down"},
     {"logo.svg", 25, "A-w Down Down Down Down Down"},
     {"save-question.svg", 25, "A-s A-F4"},
@@ -35,7 +35,7 @@ constexpr Scene kScenes[] = {
 
 std::string shoot(int rows, const std::string& keys) {
     const auto events = tools::parseKeyScript(keys);
-    tools::ScratchDirectory scratch("huebench-shot");
+    tools::ScratchCurrentDirectory scratch("huebench-shot");
     rt::HeadlessSession session([] { rt::Start(shell::frmHuebench); }, rows);
     for (const auto& ev : events) session.send(ev);
     return tools::screenToSvg(session.screen());

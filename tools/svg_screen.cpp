@@ -57,17 +57,29 @@ constexpr BlockGlyph kBlocks[] = {
     {219, 0, 0, 8, 8}, {220, 0, 4, 8, 4}, {221, 0, 0, 4, 8}, {222, 4, 0, 4, 8}, {223, 0, 0, 8, 4},
 };
 
-double shadeOpacity(uint8_t ch) {
-    switch (ch) {
-    case rt::cp437::kLightShade: return 0.25;
-    case rt::cp437::kMediumShade: return 0.5;
-    case rt::cp437::kDarkShade: return 0.75;
-    default: return 0;
-    }
+// The shades as the dot patterns a terminal's font draws: each 3x3 tile of
+// the cell holds four squares of 1.5, of which ░ fills one, ▒ two on the
+// diagonal and ▓ three. The tile divides the cell, so every cell shows the same dots.
+struct ShadeGlyph {
+    uint8_t ch;
+    const char* name;
+    const char* dots;  // squares filled, as (x, y) in halves of the tile
+};
+constexpr ShadeGlyph kShades[] = {
+    {rt::cp437::kLightShade, "light", "00"},
+    {rt::cp437::kMediumShade, "medium", "0011"},
+    {rt::cp437::kDarkShade, "dark", "001001"},
+};
+constexpr double kShadeTile = 3;
+
+const ShadeGlyph* shadeGlyph(uint8_t ch) {
+    for (const auto& g : kShades)
+        if (g.ch == ch) return &g;
+    return nullptr;
 }
 
 bool drawnAsShape(uint8_t ch) {
-    if (lineGlyph(ch) || shadeOpacity(ch) > 0) return true;
+    if (lineGlyph(ch) || shadeGlyph(ch)) return true;
     for (const auto& b : kBlocks)
         if (b.ch == ch) return true;
     return false;
@@ -100,17 +112,45 @@ void addRect(std::string& d, double x, double y, double w, double h) {
     d += "M" + num(x) + " " + num(y) + "h" + num(w) + "v" + num(h) + "h" + num(-w) + "z";
 }
 
-std::string fillOf(int colour, double opacity = 1) {
-    std::string a = "fill=\"" + cgaColour(colour) + "\"";
-    if (opacity < 1) a += " fill-opacity=\"" + num(opacity) + "\"";
-    return a;
-}
+std::string fillOf(int colour) { return "fill=\"" + cgaColour(colour) + "\""; }
+
+// The shade patterns a picture uses, one per glyph and colour, defined once.
+class ShadePatterns {
+public:
+    std::string fill(const ShadeGlyph& g, int fore) {
+        const std::pair<const ShadeGlyph*, int> use(&g, fore & 15);
+        bool known = false;
+        for (const auto& u : used_) known = known || u == use;
+        if (!known) used_.push_back(use);
+        return "fill=\"url(#" + id(use) + ")\"";
+    }
+    void appendTo(std::string& out) const {
+        if (used_.empty()) return;
+        out += "<defs>\n";
+        const double half = kShadeTile / 2;
+        for (const auto& use : used_) {
+            std::string d;
+            for (const char* p = use.first->dots; p[0] && p[1]; p += 2)
+                addRect(d, (p[0] - '0') * half, (p[1] - '0') * half, half, half);
+            out += "<pattern id=\"" + id(use) + "\" patternUnits=\"userSpaceOnUse\" width=\"" + num(kShadeTile) +
+                   "\" height=\"" + num(kShadeTile) + "\"><path " + fillOf(use.second) + " d=\"" + d +
+                   "\"/></pattern>\n";
+        }
+        out += "</defs>\n";
+    }
+
+private:
+    static std::string id(const std::pair<const ShadeGlyph*, int>& use) {
+        return std::string("shade-") + use.first->name + "-" + std::to_string(use.second);
+    }
+    std::vector<std::pair<const ShadeGlyph*, int>> used_;
+};
 
 // A shade or block glyph over `count` cells from `col`, all of them alike.
-void addBlock(Paths& fills, uint8_t ch, int row, int col, int count, int fore) {
+void addBlock(Paths& fills, ShadePatterns& shades, uint8_t ch, int row, int col, int count, int fore) {
     const double x = col * kCellWidth, y = row * kCellHeight;
-    if (double o = shadeOpacity(ch); o > 0) {
-        addRect(fills[fillOf(fore, o)], x, y, count * kCellWidth, kCellHeight);
+    if (const ShadeGlyph* g = shadeGlyph(ch)) {
+        addRect(fills[shades.fill(*g, fore)], x, y, count * kCellWidth, kCellHeight);
         return;
     }
     for (const auto& b : kBlocks)
@@ -125,21 +165,48 @@ void addBlock(Paths& fills, uint8_t ch, int row, int col, int count, int fore) {
         }
 }
 
+constexpr double kStrokeWidth = 1.4;
+
+// Each arm of a double line is two strokes; a stroke stops where it meets the
+// stroke of a neighbouring arm on its side, and runs on to the far stroke
+// where there is none, so corners and tees join as the font draws them. Ends
+// inside the cell reach half a stroke further, so that joins have no notch.
 void addLines(Paths& strokes, const LineGlyph& g, int row, int col, int fore) {
     const double x = col * kCellWidth, y = row * kCellHeight;
     const double cx = x + kCellWidth / 2.0, cy = y + kCellHeight / 2.0;
-    std::string& d = strokes["stroke=\"" + cgaColour(fore) + "\" stroke-width=\"1.4\" fill=\"none\""];
+    const double over = kStrokeWidth / 2;
+    std::string& d =
+        strokes["stroke=\"" + cgaColour(fore) + "\" stroke-width=\"" + num(kStrokeWidth) + "\" fill=\"none\""];
     auto seg = [&](double x1, double y1, double x2, double y2) {
         d += "M" + num(x1) + " " + num(y1) + "L" + num(x2) + " " + num(y2);
     };
-    const double gap = g.doubled ? 2 : 0;
-    const int lines = g.doubled ? 2 : 1;
-    for (int i = 0; i < lines; ++i) {
-        const double off = g.doubled ? (i == 0 ? -gap : gap) : 0;
-        if (g.arms & Up) seg(cx + off, y, cx + off, cy + gap);
-        if (g.arms & Down) seg(cx + off, cy - gap, cx + off, y + kCellHeight);
-        if (g.arms & Left) seg(x, cy + off, cx + gap, cy + off);
-        if (g.arms & Right) seg(cx - gap, cy + off, x + kCellWidth, cy + off);
+    auto has = [&](unsigned arm) { return (g.arms & arm) != 0; };
+    if (!g.doubled) {
+        if (has(Up)) seg(cx, y, cx, cy + over);
+        if (has(Down)) seg(cx, cy - over, cx, y + kCellHeight);
+        if (has(Left)) seg(x, cy, cx + over, cy);
+        if (has(Right)) seg(cx - over, cy, x + kCellWidth, cy);
+        return;
+    }
+    const double gap = 2;
+    // How far a stroke of an arm reaches towards the centre: to the near
+    // stroke of the arm beside it on that side, else to the far side.
+    auto reach = [&](unsigned beside) { return has(beside) ? -gap + over : gap + over; };
+    if (has(Up)) {
+        seg(cx - gap, y, cx - gap, cy + reach(Left));
+        seg(cx + gap, y, cx + gap, cy + reach(Right));
+    }
+    if (has(Down)) {
+        seg(cx - gap, cy - reach(Left), cx - gap, y + kCellHeight);
+        seg(cx + gap, cy - reach(Right), cx + gap, y + kCellHeight);
+    }
+    if (has(Left)) {
+        seg(x, cy - gap, cx + reach(Up), cy - gap);
+        seg(x, cy + gap, cx + reach(Down), cy + gap);
+    }
+    if (has(Right)) {
+        seg(cx - reach(Up), cy - gap, x + kCellWidth, cy - gap);
+        seg(cx - reach(Down), cy + gap, x + kCellWidth, cy + gap);
     }
 }
 
@@ -163,6 +230,7 @@ std::string screenToSvg(const rt::TextScreen& s) {
                       "\" font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"15\">\n";
     // Backgrounds, then shapes, then text runs.
     Paths backgrounds, shapes, strokes;
+    ShadePatterns shades;
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
             const int back = rt::attrBack(s.at(r, c).attr).index();
@@ -182,10 +250,11 @@ std::string screenToSvg(const rt::TextScreen& s) {
             } else if (drawnAsShape(cell.ch)) {
                 while (end < s.width() && s.at(r, end).ch == cell.ch && rt::attrFore(s.at(r, end).attr).index() == fore)
                     ++end;
-                addBlock(shapes, cell.ch, r, c, end - c, fore);
+                addBlock(shapes, shades, cell.ch, r, c, end - c, fore);
             }
             c = end;
         }
+    shades.appendTo(out);
     backgrounds.appendTo(out);
     shapes.appendTo(out);
     strokes.appendTo(out);

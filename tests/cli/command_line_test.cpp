@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
+#include "support/spawn_on_pty.h"
+#include "support/table_test.h"
 #include "support/vt_model.h"
 #include "terminal/pty.h"
 
 namespace {
 
 using testing_support::Pty;
+using testing_support::forEachCase;
 using testing_support::ScratchDir;
+using testing_support::TestCase;
 using testing_support::VtModel;
 
 enum class Input { Pty, Null };
@@ -35,25 +39,8 @@ struct Streams {
 // Starts the program in a session of its own whose controlling terminal is
 // the pty, with the given standard streams, in `dir`.
 pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, const std::string& dir) {
-    std::vector<std::string> words{HUEBENCH_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::string term = "TERM=xterm-256color", lang = "LANG=C.UTF-8";
-    char* envp[] = {term.data(), lang.data(), nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(pty.slave(), TIOCSCTTY, 0);
-        dup2(fds.in, 0);
-        dup2(fds.out, 1);
-        dup2(fds.err, 2);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execve(argv[0], argv.data(), envp);
-        _exit(127);
-    }
-    return pid;
+    return testing_support::spawnOnPty(
+        pty.slave(), {HUEBENCH_BINARY, args, dir, {"TERM=xterm-256color", "LANG=C.UTF-8"}, false, fds.in, fds.out, fds.err});
 }
 
 // Waits for the child (ten seconds at most), reading the pipes and the pty
@@ -116,9 +103,12 @@ Outcome runToEnd(const std::vector<std::string>& args, Input input) {
     return o;
 }
 
-struct Case {
+struct Call {
     std::vector<std::string> args;
     Input input;
+};
+
+struct Answer {
     int status;
     const char* out;  // a pattern the whole of standard output matches
     const char* err;  // and standard error
@@ -130,43 +120,50 @@ std::string describe(const std::vector<std::string>& args) {
     return s.empty() ? "(no arguments)" : s;
 }
 
+// How a failing row is named.
+void PrintTo(const Call& call, std::ostream* os) { *os << describe(call.args); }
+
 TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalAlone) {
     const char* const usage = "huebench: [^\n]* \\(try --help\\)\n";
-    const Case cases[] = {
-        {{"--help"}, Input::Pty, 0, "Usage: huebench \\[--rows 25\\|43\\|50\\] \\[--file PATH\\]\n[^]*Exit status:[^]*", ""},
-        {{"-h"}, Input::Pty, 0, "Usage: huebench [^]*", ""},
-        {{"--file", "x.ini", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
-        {{"--version"}, Input::Pty, 0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""},
-        {{"--rows", "43", "--help"}, Input::Pty, 0, "Usage: [^]*", ""},
-        {{"--version"}, Input::Null, 0, "huebench [^]*", ""},
-        {{"--rows", "44"}, Input::Pty, 2, "", "huebench: --rows takes 25, 43 or 50, not '44' \\(try --help\\)\n"},
-        {{"--rows=24"}, Input::Pty, 2, "", usage},
-        {{"--rows"}, Input::Pty, 2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"},
-        {{"--colour"}, Input::Pty, 2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"},
-        {{"-x"}, Input::Pty, 2, "", usage},
-        {{"--file"}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
-        {{"-f"}, Input::Pty, 2, "", "huebench: -f needs the name of a settings file \\(try --help\\)\n"},
-        {{"--file="}, Input::Pty, 2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"},
-        {{"--file", "."}, Input::Pty, 2, "", "huebench: '\\.' is a directory, not a settings file \\(try --help\\)\n"},
-        {{"-f", "new/"}, Input::Pty, 2, "", "huebench: 'new/' names a directory, not a settings file \\(try --help\\)\n"},
-        {{"--file=nowhere/dark.ini"}, Input::Pty, 2, "",
-         "huebench: there is no directory 'nowhere' for 'nowhere/dark.ini' \\(try --help\\)\n"},
-        {{"--", "--help"}, Input::Pty, 2, "", "huebench: unexpected argument '--help' \\(try --help\\)\n"},
-        {{"--rows", "25", "--"}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
-        {{"--bad\x1b[2J\n"}, Input::Pty, 2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"},
-        {{"HUEBENCH.INI"}, Input::Pty, 2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"},
-        {{"--help", "--bogus"}, Input::Pty, 2, "", usage},
-        {{}, Input::Null, 1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"},
+    const TestCase<Call, Answer> cases[] = {
+        {{{"--help"}, Input::Pty},
+         {0, "Usage: huebench \\[--rows 25\\|43\\|50\\] \\[--file PATH\\]\n[^]*Exit status:[^]*", ""}},
+        {{{"-h"}, Input::Pty}, {0, "Usage: huebench [^]*", ""}},
+        {{{"--file", "x.ini", "--help"}, Input::Pty}, {0, "Usage: [^]*", ""}},
+        {{{"--version"}, Input::Pty}, {0, "huebench [0-9]+\\.[0-9]+( \\([^()\n]+\\))?\n", ""}},
+        {{{"--rows", "43", "--help"}, Input::Pty}, {0, "Usage: [^]*", ""}},
+        {{{"--version"}, Input::Null}, {0, "huebench [^]*", ""}},
+        {{{"--rows", "44"}, Input::Pty}, {2, "", "huebench: --rows takes 25, 43 or 50, not '44' \\(try --help\\)\n"}},
+        {{{"--rows=24"}, Input::Pty}, {2, "", usage}},
+        {{{"--rows"}, Input::Pty}, {2, "", "huebench: --rows needs a value: 25, 43 or 50 \\(try --help\\)\n"}},
+        {{{"--colour"}, Input::Pty}, {2, "", "huebench: unknown option '--colour' \\(try --help\\)\n"}},
+        {{{"-x"}, Input::Pty}, {2, "", usage}},
+        {{{"--file"}, Input::Pty}, {2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"-f"}, Input::Pty}, {2, "", "huebench: -f needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"--file="}, Input::Pty}, {2, "", "huebench: --file needs the name of a settings file \\(try --help\\)\n"}},
+        {{{"--file", "."}, Input::Pty},
+         {2, "", "huebench: '\\.' is a directory, not a settings file \\(try --help\\)\n"}},
+        {{{"-f", "new/"}, Input::Pty},
+         {2, "", "huebench: 'new/' names a directory, not a settings file \\(try --help\\)\n"}},
+        {{{"--file=nowhere/dark.ini"}, Input::Pty},
+         {2, "", "huebench: there is no directory 'nowhere' for 'nowhere/dark.ini' \\(try --help\\)\n"}},
+        {{{"--", "--help"}, Input::Pty}, {2, "", "huebench: unexpected argument '--help' \\(try --help\\)\n"}},
+        {{{"--rows", "25", "--"}, Input::Null},
+         {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
+        {{{"--bad\x1b[2J\n"}, Input::Pty},
+         {2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"}},
+        {{{"HUEBENCH.INI"}, Input::Pty}, {2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"}},
+        {{{"--help", "--bogus"}, Input::Pty}, {2, "", usage}},
+        {{{}, Input::Null}, {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.args));
-        const Outcome o = runToEnd(c.args, c.input);
-        EXPECT_EQ(o.status, c.status);
-        EXPECT_TRUE(std::regex_match(o.out, std::regex(c.out))) << o.out;
-        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.err))) << o.err;
+    forEachCase(cases, [](const TestCase<Call, Answer>& c) {
+        const Outcome o = runToEnd(c.input.args, c.input.input);
+        EXPECT_EQ(o.status, c.expected.status);
+        EXPECT_TRUE(std::regex_match(o.out, std::regex(c.expected.out))) << o.out;
+        EXPECT_TRUE(std::regex_match(o.err, std::regex(c.expected.err))) << o.err;
         EXPECT_EQ(o.onTerminal, "");
         EXPECT_TRUE(o.modesKept);
-    }
+    });
 }
 
 // The screen the program has drawn so far, as text.

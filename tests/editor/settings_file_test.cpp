@@ -20,6 +20,7 @@
 #include "support/as_other_user.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
+#include "support/table_test.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ using editor::SettingsReader;
 using editor::SettingsWriter;
 using testing_support::FaultyFileSystem;
 using testing_support::ScratchDir;
+using testing_support::TestCase;
+using testing_support::expectEachCase;
+using testing_support::forEachCase;
 
 // The start values followed by wallpaper 0 and the dialog colours 0 and 7.
 const std::string kStartFile =
@@ -97,11 +101,8 @@ protected:
 };
 
 TEST(SettingsFileName, PreferenceAmongSpellings) {
-    struct Case {
-        std::vector<std::string> names;
-        std::string chosen;
-    };
-    const Case cases[] = {
+    // The names in a directory, and the one taken.
+    const TestCase<std::vector<std::string>, std::string> cases[] = {
         {{}, ""},
         {{"huebench.in", "HUEBENCH.INI.bak", "xHUEBENCH.INI"}, ""},
         {{"hUeBeNcH.iNi"}, "hUeBeNcH.iNi"},
@@ -110,11 +111,7 @@ TEST(SettingsFileName, PreferenceAmongSpellings) {
         {{"hUEBENCH.INI", "huebench.ini"}, "huebench.ini"},
         {{"huebench.inI", "HUEBENCH.INi", "HueBench.ini"}, "HUEBENCH.INi"},
     };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (const auto& n : c.names) shown += n + " ";
-        EXPECT_EQ(editor::pickSettingsName(c.names), c.chosen) << shown;
-    }
+    expectEachCase(cases, editor::pickSettingsName);
 }
 
 // A directory that cannot be listed is asked for each spelling; the file
@@ -222,33 +219,31 @@ TEST_F(SettingsFileTest, FileForms) {
     blankLine19.replace(blankLine19.find(" 0 \r\n 0 \r\n 7 \r\n", 90), 5, "\r\n");
     std::string twentyLines = kStartFile.substr(0, kStartFile.size() - 5);
 
-    struct Case {
-        const char* what;
-        std::string bytes;
+    struct Expected {
         std::vector<int> values;
         int error = 0;
     };
-    const Case cases[] = {
-        {"as written", kStartFile, start},
-        {"commas on one line", commas, start},
-        {"single spaces on one line", spaces, start},
-        {"blank line counts as 0", blankLine19, start},
-        {"22nd line ignored", kStartFile + " 99999 \r\nrubbish", start},
-        {"20 lines", twentyLines, {}, rt::errInputPastEndOfFile},
-        {"empty file", "", {}, rt::errInputPastEndOfFile},
+    const TestCase<std::string, Expected> cases[] = {
+        {"as written", kStartFile, {start}},
+        {"commas on one line", commas, {start}},
+        {"single spaces on one line", spaces, {start}},
+        {"blank line counts as 0", blankLine19, {start}},
+        {"22nd line ignored", kStartFile + " 99999 \r\nrubbish", {start}},
+        {"20 lines", twentyLines, {{}, rt::errInputPastEndOfFile}},
+        {"empty file", "", {{}, rt::errInputPastEndOfFile}},
         {"rounded and cut", "7.5,2,0,1,6.5,12abc,abc,&HFF," + commas.substr(commas.find(",8,") + 1),
-         {8, 2, 0, -1, 6, 12, 0, 255, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15, 0, 0, 7}},
-        {"hex and exponent", "&HE,7E0," + commas.substr(5), with(0, 14)},
-        {"overflow", "32768," + commas.substr(3), {}, rt::errOverflow},
-        {"rejected value", "16," + commas.substr(3), {}, rt::errInvalidPropertyValue},
+         {{8, 2, 0, -1, 6, 12, 0, 255, 8, 7, 0, 0, 7, 7, 0, -1, 0, 15, 0, 0, 7}}},
+        {"hex and exponent", "&HE,7E0," + commas.substr(5), {with(0, 14)}},
+        {"overflow", "32768," + commas.substr(3), {{}, rt::errOverflow}},
+        {"rejected value", "16," + commas.substr(3), {{}, rt::errInvalidPropertyValue}},
     };
-    for (const auto& c : cases) {
-        const Loaded loaded = loadFile(c.bytes);
-        EXPECT_EQ(loaded.error, c.error) << c.what;
-        if (c.error == 0) {
-            EXPECT_EQ(loaded.values, c.values) << c.what;
+    forEachCase(cases, [this](const TestCase<std::string, Expected>& c) {
+        const Loaded loaded = loadFile(c.input);
+        EXPECT_EQ(loaded.error, c.expected.error);
+        if (c.expected.error == 0) {
+            EXPECT_EQ(loaded.values, c.expected.values);
         }
-    }
+    });
 }
 
 TEST_F(SettingsFileTest, EachValueIsAppliedBeforeTheNextIsRead) {

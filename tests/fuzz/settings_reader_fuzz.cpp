@@ -16,17 +16,14 @@
 #include "rt/error.h"
 #include "rt/files.h"
 #include "rt/internal/files_numeric.h"
+#include "tools/scratch_directory.h"
 
 namespace {
 
+// In memory where it can be: the file is written once per input.
 const std::string& scratchDir() {
-    static const std::string dir = [] {
-        std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        pattern += "/huebench-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return dir;
+    static const tools::ScratchDirectory dir("huebench-fuzz", ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+    return dir.path();
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -1,14 +1,10 @@
 // A save killed at any moment leaves the settings file old or new, and a
 // SIGTERM leaves no temporary file behind: on the rename path and on the
 // path that rewrites the file in place (here forced by a second name).
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,9 +22,12 @@
 #include "rt/files.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
+#include "support/spawn_on_pty.h"
+#include "terminal/pty.h"
 
 namespace {
 
+using testing_support::Pty;
 using testing_support::ScratchDir;
 
 constexpr char kName[] = "Huebench.INI";
@@ -284,59 +283,11 @@ TEST(KillDuringSave, TheTemporaryFileASigkillLeavesIsRemovedByTheNextSave) {
     EXPECT_EQ(dir.read(kName), linesOf({4}));
 }
 
-// A pseudo-terminal for the real program, answering nothing but reading
-// everything, so that the program never blocks on its output.
-class Terminal {
-public:
-    Terminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        slaveName_ = ::ptsname(master_);
-        winsize ws{25, 80, 0, 0};
-        ::ioctl(master_, TIOCSWINSZ, &ws);
-    }
-    ~Terminal() {
-        if (master_ >= 0) ::close(master_);
-    }
-    bool ok() const { return !slaveName_.empty(); }
-    const std::string& slaveName() const { return slaveName_; }
-    // Reads until `needle` has been seen (or two seconds pass).
-    bool readUntil(const std::string& needle) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (output_.find(needle) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            drain(50);
-        }
-        return true;
-    }
-    void drain(int timeoutMs) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return;
-        char buffer[65536];
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n > 0) output_.append(buffer, static_cast<size_t>(n));
-    }
-    void type(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
-
-private:
-    int master_ = -1;
-    std::string slaveName_;
-    std::string output_;
-};
-
-pid_t startProgram(const Terminal& terminal, const std::string& directory) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::setsid();
-    const int tty = ::open(terminal.slaveName().c_str(), O_RDWR);
-    if (tty < 0 || ::chdir(directory.c_str()) != 0) ::_exit(120);
-    ::ioctl(tty, TIOCSCTTY, 0);
-    ::dup2(tty, 0);
-    ::dup2(tty, 1);
-    ::dup2(tty, 2);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::execl(HUEBENCH_BINARY, HUEBENCH_BINARY, static_cast<char*>(nullptr));
-    ::_exit(121);
+// The real program on a pty that answers nothing but reads everything, so
+// that the program never blocks on its output.
+pid_t startProgram(const Pty& terminal, const std::string& directory) {
+    return testing_support::spawnOnPty(terminal.slave(),
+                                       {HUEBENCH_BINARY, {}, directory, {"TERM=xterm-256color"}, true});
 }
 
 // The program itself, killed 0-1 ms after OK. The file it loads holds the
@@ -348,18 +299,14 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
     Tally tally;
     for (int run = 0; run < 100; ++run) {
         prepare(dir, path, loaded);
-        Terminal terminal;
-        if (!terminal.ok()) {
-            tally.faults.push_back("no pseudo-terminal");
-            break;
-        }
+        Pty terminal(25, 80);
         const pid_t pid = startProgram(terminal, dir.path());
         if (pid < 0) {
             // Never kill(-1): that signals every process there is.
             tally.faults.push_back("fork failed");
             break;
         }
-        if (!terminal.readUntil("OK")) {
+        if (terminal.readUntilContains("OK").find("OK") == std::string::npos) {
             tally.faults.push_back("the dialog never showed");
             ::kill(pid, SIGKILL);
             waitFor(pid);
@@ -369,12 +316,11 @@ Tally killTheProgramAfterOk(const ScratchDir& dir, Path path, std::mt19937& rand
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
         const int sig = run % 2 ? SIGKILL : SIGTERM;
         ::kill(pid, sig);
-        // A pty whose other side has closed polls ready at once, so the wait
-        // is bounded by the clock, not by the reads.
+        // The wait is bounded by the clock, not by the reads, which never wait.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool ended = false;
         while (!(ended = ::waitpid(pid, nullptr, WNOHANG) != 0) && std::chrono::steady_clock::now() < deadline) {
-            terminal.drain(10);
+            terminal.drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!ended) {

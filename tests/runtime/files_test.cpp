@@ -14,6 +14,7 @@
 #include "rt/error.h"
 #include "rt/files.h"
 #include "rt/internal/files_numeric.h"
+#include "support/as_other_user.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/error_of.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using testing_support::FaultyFileSystem;
+using testing_support::kNobody;
 using testing_support::ScratchDir;
 
 using testing_support::errorOf;
@@ -594,7 +596,6 @@ TEST_F(OutputFileTest, ARewriteInPlaceHoldsOnlyTheStartOfAHugeFile) {
 // the directories on the way to it.
 TEST_F(OutputFileTest, LinksInSharedDirectories) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links away";
-    constexpr uid_t kOther = 65534;
     dir.write("secret", "secret");
     ::chmod((dir / "secret").c_str(), 0600);
     struct Case {
@@ -605,11 +606,11 @@ TEST_F(OutputFileTest, LinksInSharedDirectories) {
         bool followed;
     };
     const Case cases[] = {
-        {"someone else's link, sticky shared directory", 01777, 0, kOther, false},
+        {"someone else's link, sticky shared directory", 01777, 0, kNobody, false},
         {"our own link there", 01777, 0, 0, true},
-        {"the directory owner's link", 01777, kOther, kOther, true},
-        {"shared but not sticky", 0777, 0, kOther, true},
-        {"sticky but not world-writable", 01775, 0, kOther, true},
+        {"the directory owner's link", 01777, kNobody, kNobody, true},
+        {"shared but not sticky", 0777, 0, kNobody, true},
+        {"sticky but not world-writable", 01775, 0, kNobody, true},
     };
     // What the planted link says, and what is saved through our own link
     // "mine", which leads to it: the planted link as the file's name, or
@@ -664,7 +665,7 @@ TEST_F(OutputFileTest, LinksInSharedDirectories) {
 // or the directory owner's, and otherwise the name alone is replaced.
 TEST_F(OutputFileTest, ASecondNamePlantedInASharedDirectoryIsReplacedNotWrittenThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
-    for (const uid_t owner : {uid_t{0}, uid_t{65534}}) {
+    for (const uid_t owner : {uid_t{0}, kNobody}) {
         std::filesystem::remove_all(dir / "shared");
         ::mkdir((dir / "shared").c_str(), 01777);
         ::chmod((dir / "shared").c_str(), 01777);

@@ -1,30 +1,9 @@
 #include "support/program_session.h"
 
-#include <unistd.h>
-
-#include <random>
-
 #include "rt/program.h"
 #include "shell/huebench_form.h"
 
 namespace testing_support {
-
-TempCwd::TempCwd() {
-    previous_ = std::filesystem::current_path();
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        dir_ = base / ("huebench-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(dir_)) break;
-    }
-    std::filesystem::current_path(dir_);
-}
-
-TempCwd::~TempCwd() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(dir_, ec);
-}
 
 std::unique_ptr<rt::HeadlessSession> startHuebench(int rows, const std::string& settingsPath) {
     if (settingsPath.empty()) return std::make_unique<rt::HeadlessSession>([] { rt::Start(shell::frmHuebench); }, rows);

@@ -8,20 +8,12 @@
 
 #include "rt/internal/headless.h"
 #include "rt/internal/runtime.h"
+#include "tools/scratch_directory.h"
 
 namespace testing_support {
 
-// Makes a temporary directory the current one for its lifetime.
-class TempCwd {
-public:
-    TempCwd();
-    ~TempCwd();
-    const std::filesystem::path& path() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
-};
+// Makes a scratch directory the current one for its lifetime.
+using TempCwd = tools::ScratchCurrentDirectory;
 
 // Starts huebench (the real start statement) with `rows` text rows, keeping
 // its settings in `settingsPath` as --file does when that is not empty.

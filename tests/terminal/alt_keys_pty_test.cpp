@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_terminal.h"
 #include "rt/internal/terminal.h"
+#include "support/scratch_dir.h"
+#include "support/spawn_on_pty.h"
 #include "terminal_checks.h"
+#include "terminal_environment.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ using namespace rt;
 using rt::term::Terminal;
 using rt::term::TerminalEnvironment;
 using testing_support::FakeTerminal;
+using testing_support::ScratchDir;
 using testing_support::TerminalScript;
 using testing_support::VtModel;
 
@@ -35,12 +38,7 @@ TerminalScript xtermAnswering(std::string sync, std::string meta, std::string al
 }
 
 TerminalEnvironment xtermEnvironment() {
-    TerminalEnvironment e;
-    e.term = "xterm-256color";
-    e.marks = {"XTERM_VERSION"};
-    e.terminfoColours = 256;
-    e.terminfoBce = true;
-    return e;
+    return testing_support::terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"});
 }
 
 // 1 set, 0 reset, -1 never touched.
@@ -151,20 +149,9 @@ TEST(EscapeKeyModes, ASignalAndASuspendPutThemBackAndResumingSetsThemAgain) {
 
 // The program itself on a pty, its own session's controlling terminal.
 pid_t startProgram(FakeTerminal& fake, const std::string& dir, const char* lang) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        ioctl(fake.slave(), TIOCSCTTY, 0);
-        for (int fd = 0; fd < 3; ++fd) dup2(fake.slave(), fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        clearenv();
-        setenv("TERM", "xterm-256color", 1);
-        setenv("XTERM_VERSION", "XTerm(379)", 1);
-        if (lang) setenv("LANG", lang, 1);
-        execl(HUEBENCH_BINARY, HUEBENCH_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    std::vector<std::string> environment{"TERM=xterm-256color", "XTERM_VERSION=XTerm(379)"};
+    if (lang) environment.push_back(std::string("LANG=") + lang);
+    return testing_support::spawnOnPty(fake.slave(), {HUEBENCH_BINARY, {}, dir, environment});
 }
 
 bool shows(const VtModel& vt, const std::string& text) {
@@ -182,11 +169,10 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
     };
     for (const Form& f : {Form{"C.UTF-8", "\xc3\xb7"}, Form{nullptr, "\xf7"}}) {
         SCOPED_TRACE(f.lang ? f.lang : "LANG unset");
-        const std::string dir = testing::TempDir() + "eight-bit-meta-" + std::to_string(getpid());
-        std::filesystem::create_directories(dir);
+        const ScratchDir dir;
         // Answered 0: the terminal keeps sending Meta as the eighth bit.
         FakeTerminal fake(25, 80, xtermAnswering("[?2026;0$y", "[?1036;0$y", "[?1039;0$y"));
-        const pid_t pid = startProgram(fake, dir, f.lang);
+        const pid_t pid = startProgram(fake, dir.path(), f.lang);
         EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Default"); }));
         fake.type(f.altW);
         fake.type("\x1b[B");
@@ -194,7 +180,6 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
         kill(pid, SIGTERM);
         const int status = waitFor(pid, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        std::filesystem::remove_all(dir);
     }
 }
 
@@ -202,17 +187,15 @@ TEST(EightBitMeta, AltWThenDownChangesTheWallpaperInBothForms) {
 // the character ÷ again: a letter typed on a keyboard that has it presses
 // no access key. Only ESC w then Down moves the wallpaper, once.
 TEST(EightBitMeta, OnceMetaSendsEscTheEighthBitIsNoAlt) {
-    const std::string dir = testing::TempDir() + "meta-as-esc-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
+    const ScratchDir dir;
     FakeTerminal fake(25, 80, xtermAnswering("[?2026;0$y", "[?1036;2$y", "[?1039;2$y"));
-    const pid_t pid = startProgram(fake, dir, "C.UTF-8");
+    const pid_t pid = startProgram(fake, dir.path(), "C.UTF-8");
     EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Default"); }));
     fake.type("\xc3\xb7\x1b[B\x1bw\x1b[B");
     EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return shows(vt, "Wallpaper: Shading 1"); }));
     kill(pid, SIGTERM);
     const int status = waitFor(pid, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "event_text.h"
 #include "rt/internal/terminal_input.h"
 #include "rt/internal/terminal_probe.h"
+#include "support/table_test.h"
 
 namespace {
 
 using namespace rt;
 using rt::term::InputDecoder;
 using testing_support::describe;
+using testing_support::forEachCase;
+using testing_support::TestCase;
 
 KeyEvent key(int code, int shift = 0, char ch = 0) {
     return KeyEvent{static_cast<int16_t>(code), static_cast<int16_t>(shift), static_cast<uint8_t>(ch)};
@@ -31,11 +34,8 @@ std::vector<InputEvent> decode(const std::vector<std::string_view>& pieces) {
     return out;
 }
 
-struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<InputEvent> events;
-};
+// The bytes a terminal sends, and the events they are.
+using Case = TestCase<std::string, std::vector<InputEvent>>;
 
 const int S = shiftShift, C = shiftCtrl, A = shiftAlt;
 using MA = MouseAction;
@@ -108,16 +108,16 @@ const std::vector<Case> kCases = {
 };
 
 TEST(InputDecoder, DecodesEveryCaseWholeSplitAnywhereAndByteByByte) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string_view all = c.bytes;
-        EXPECT_EQ(describe(decode({all})), describe(c.events));
+    forEachCase(kCases, [](const Case& c) {
+        const std::string_view all = c.input;
+        const std::string expected = describe(c.expected);
+        EXPECT_EQ(describe(decode({all})), expected);
         for (size_t cut = 1; cut < all.size(); ++cut)
-            EXPECT_EQ(describe(decode({all.substr(0, cut), all.substr(cut)})), describe(c.events)) << "cut at " << cut;
+            EXPECT_EQ(describe(decode({all.substr(0, cut), all.substr(cut)})), expected) << "cut at " << cut;
         std::vector<std::string_view> bytes;
         for (size_t i = 0; i < all.size(); ++i) bytes.push_back(all.substr(i, 1));
-        EXPECT_EQ(describe(decode(bytes)), describe(c.events)) << "byte by byte";
-    }
+        EXPECT_EQ(describe(decode(bytes)), expected) << "byte by byte";
+    });
 }
 
 // Replies to the start-up queries (asked with the test on row 25), with

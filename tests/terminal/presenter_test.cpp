@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "rt/cp437.h"
 #include "rt/internal/terminal_output.h"
 #include "rt/internal/terminal_probe.h"
+#include "support/scoped_env.h"
 #include "support/vt_model.h"
 
 namespace {
@@ -484,29 +484,18 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
 // The marks a terminal leaves are read from the environment; none of them
 // alone proves that repeating works.
 TEST(Capabilities, ReadTheTerminalsMarksButNeverRepeatOnThemAlone) {
-    struct Saved {
-        const char* name;
-        std::optional<std::string> value;
-    };
-    std::vector<Saved> saved;
+    testing_support::ScopedEnv env;
     for (const char* name : {"TERM", "COLORTERM", "XTERM_VERSION", "VTE_VERSION", "TERM_PROGRAM", "KONSOLE_VERSION",
-                             "WT_SESSION", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_EXECUTABLE", "MLTERM"}) {
-        const char* v = std::getenv(name);
-        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-        unsetenv(name);
-    }
-    setenv("TERM", "xterm", 1);
+                             "WT_SESSION", "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "WEZTERM_EXECUTABLE", "MLTERM"})
+        env.unset(name);
+    env.set("TERM", "xterm");
     EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Ansi16);
-    setenv("XTERM_VERSION", "XTerm(379)", 1);
+    env.set("XTERM_VERSION", "XTerm(379)");
     EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Palette256);
     EXPECT_FALSE(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).repeat);
-    setenv("TERM", "screen", 1);  // a multiplexer started from xterm inherits the mark
+    env.set("TERM", "screen");  // a multiplexer started from xterm inherits the mark
     EXPECT_EQ(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).colour, ColourMode::Ansi16);
     EXPECT_FALSE(term::decideCapabilities(term::environmentNow(), term::TerminalAnswers{}).repeat);
-    for (const Saved& s : saved) {
-        if (s.value) setenv(s.name, s.value->c_str(), 1);
-        else unsetenv(s.name);
-    }
 }
 
 TEST(SizeNotice, SaysWhatSizeIsNeededAndFitsTheSmallTerminal) {

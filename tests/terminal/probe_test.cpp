@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "rt/internal/terminal_probe.h"
+#include "support/scoped_env.h"
+#include "terminal_environment.h"
 
 namespace {
 
@@ -11,18 +12,7 @@ using rt::term::Capabilities;
 using rt::term::ColourMode;
 using rt::term::TerminalAnswers;
 using rt::term::TerminalEnvironment;
-
-// TERM with what its entry says: colours, RGB, bce.
-TerminalEnvironment env(const char* term, int colours, bool bce, std::vector<std::string> marks = {},
-                        const char* colorterm = "") {
-    TerminalEnvironment e;
-    e.term = term;
-    e.colorterm = colorterm;
-    e.marks = std::move(marks);
-    e.terminfoColours = colours == 0 ? -1 : colours;
-    e.terminfoBce = bce;
-    return e;
-}
+using testing_support::terminalEnvironment;
 
 TerminalAnswers answers(std::vector<std::pair<rt::term::Query, std::string>> replies) {
     TerminalAnswers a;
@@ -67,37 +57,37 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
         Capabilities caps;
     };
     const Row rows[] = {
-        {"xterm, TERM=xterm", env("xterm", 8, true, {"XTERM_VERSION"}), kXterm,
+        {"xterm, TERM=xterm", terminalEnvironment("xterm", 8, true, {"XTERM_VERSION"}), kXterm,
          {.colour = ColourMode::TrueColour, .repeat = true, .repeatAny = true, .eraseInBackground = true}},
-        {"xterm, TERM=xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kXterm,
+        {"xterm, TERM=xterm-256color", terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"}), kXterm,
          {.colour = ColourMode::TrueColour, .repeat = true, .repeatAny = true, .eraseInBackground = true}},
-        {"tmux in xterm", env("tmux-256color", 256, false, {"XTERM_VERSION"}), kTmux,
+        {"tmux in xterm", terminalEnvironment("tmux-256color", 256, false, {"XTERM_VERSION"}), kTmux,
          {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
-        {"urxvt", env("rxvt-unicode-256color", 256, true), kUrxvt,
+        {"urxvt", terminalEnvironment("rxvt-unicode-256color", 256, true), kUrxvt,
          {.colour = ColourMode::Palette256, .eraseInBackground = true}},
-        {"mlterm, its entry says 8", env("mlterm", 8, true, {"MLTERM"}), kMlterm,
+        {"mlterm, its entry says 8", terminalEnvironment("mlterm", 8, true, {"MLTERM"}), kMlterm,
          {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
-        {"kitty", env("xterm-kitty", 256, true, {"KITTY_WINDOW_ID"}), kKitty,
+        {"kitty", terminalEnvironment("xterm-kitty", 256, true, {"KITTY_WINDOW_ID"}), kKitty,
          {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
-        {"VTE, refusing DECRQSS", env("xterm-256color", 256, true, {"VTE_VERSION"}), kVte,
+        {"VTE, refusing DECRQSS", terminalEnvironment("xterm-256color", 256, true, {"VTE_VERSION"}), kVte,
          {.colour = ColourMode::TrueColour, .eraseInBackground = true}},
-        {"the Linux console", env("linux", 8, true), kLinux,
+        {"the Linux console", terminalEnvironment("linux", 8, true), kLinux,
          {.eraseInBackground = true, .brightBackgroundAsBlock = true}},
         // An inherited mark does not count where an answer names another terminal.
-        {"kitty started from xterm", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kKitty,
+        {"kitty started from xterm", terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"}), kKitty,
          {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
-        {"urxvt started from xterm, 16-colour TERM", env("rxvt", 8, true, {"XTERM_VERSION"}), kUrxvt,
+        {"urxvt started from xterm, 16-colour TERM", terminalEnvironment("rxvt", 8, true, {"XTERM_VERSION"}), kUrxvt,
          {.eraseInBackground = true}},
         {"mlterm answering a palette colour under COLORTERM=truecolor",
-         env("mlterm", 8, true, {}, "truecolor"), kMlterm,
+         terminalEnvironment("mlterm", 8, true, {}, "truecolor"), kMlterm,
          {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}},
         // Silent: what TERM, COLORTERM and the entry say, and no repeat.
-        {"silent xterm-256color", env("xterm-256color", 256, true, {"XTERM_VERSION"}), kSilent,
+        {"silent xterm-256color", terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"}), kSilent,
          {.colour = ColourMode::Palette256, .eraseInBackground = true}},
-        {"silent, TERM without an entry", env("mystery", 0, false), kSilent, {}},
-        {"silent, a direct-colour entry", env("xterm-direct", 1 << 24, true), kSilent,
+        {"silent, TERM without an entry", terminalEnvironment("mystery", 0, false), kSilent, {}},
+        {"silent, a direct-colour entry", terminalEnvironment("xterm-direct", 1 << 24, true), kSilent,
          {.colour = ColourMode::TrueColour, .eraseInBackground = true}},
-        {"silent screen in xterm", env("screen", 8, false, {"XTERM_VERSION"}), kSilent, {}},
+        {"silent screen in xterm", terminalEnvironment("screen", 8, false, {"XTERM_VERSION"}), kSilent, {}},
     };
     for (const Row& r : rows) {
         const Capabilities got = rt::term::decideCapabilities(r.environment, r.answers);
@@ -119,9 +109,9 @@ TEST(Probe, SynchronizesOutputOnlyWhereTheModeCanBeSetAndReset) {
     };
     for (const auto& [reply, sync] : rows) {
         const TerminalAnswers a = answers({{Q::Mode, reply}, {Q::Primary, "[?62c"}});
-        EXPECT_EQ(rt::term::decideCapabilities(env("xterm-256color", 256, true), a).syncOutput, sync) << reply;
+        EXPECT_EQ(rt::term::decideCapabilities(terminalEnvironment("xterm-256color", 256, true), a).syncOutput, sync) << reply;
     }
-    EXPECT_FALSE(rt::term::decideCapabilities(env("xterm-256color", 256, true), kSilent).syncOutput);
+    EXPECT_FALSE(rt::term::decideCapabilities(terminalEnvironment("xterm-256color", 256, true), kSilent).syncOutput);
 }
 
 // Meta and Alt as an ESC prefix only where DECRQM knows the mode, and back
@@ -180,12 +170,12 @@ TEST(Probe, ReadsTheDirectColourReplyInEveryForm) {
     };
     for (const Row& r : rows) {
         const TerminalAnswers a = answers({{Q::Setting, r.reply}, {Q::Primary, "[?62c"}});
-        EXPECT_EQ(static_cast<int>(rt::term::decideCapabilities(env("xterm", 8, true, {}, "truecolor"), a).colour),
+        EXPECT_EQ(static_cast<int>(rt::term::decideCapabilities(terminalEnvironment("xterm", 8, true, {}, "truecolor"), a).colour),
                   static_cast<int>(r.colour))
             << r.reply;
     }
     const TerminalAnswers kittyForm = answers({{Q::Setting, "P1$r38:2:1:2:3m"}});
-    EXPECT_EQ(rt::term::decideCapabilities(env("xterm", 8, true), kittyForm).colour, ColourMode::TrueColour)
+    EXPECT_EQ(rt::term::decideCapabilities(terminalEnvironment("xterm", 8, true), kittyForm).colour, ColourMode::TrueColour)
         << "a 16-colour TERM does not hold a proven terminal back";
 }
 
@@ -227,7 +217,7 @@ TEST(Probe, DecodesUtf8WhereOneColumnAdvancesElseTheLocaleDecides) {
         for (const std::string& p : r.positions) a.add({Q::Position, p});
         if (r.version) a.add({Q::Version, r.version});
         a.add({Q::Primary, "[?1;2c"});
-        TerminalEnvironment e = env(r.term, 8, true);
+        TerminalEnvironment e = terminalEnvironment(r.term, 8, true);
         e.localeUtf8 = r.localeUtf8;
         const Capabilities got = rt::term::decideCapabilities(e, a);
         EXPECT_EQ(got.utf8, r.utf8) << r.name;
@@ -253,22 +243,13 @@ TEST(Probe, ReadsWhetherTheLocaleIsUtf8) {
         {nullptr, "C.UTF-8", "C", true},             {nullptr, nullptr, "xx_YY.UTF-8", true},
         {nullptr, nullptr, "xx_YY.utf8", true},      {nullptr, nullptr, "xx_YY.ISO-8859-1", false},
     };
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    std::optional<std::string> saved[3];
-    for (int i = 0; i < 3; ++i)
-        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    testing_support::ScopedEnv env;
     for (const Row& r : rows) {
-        const char* values[] = {r.lcAll, r.lcCtype, r.lang};
-        for (int i = 0; i < 3; ++i) {
-            if (values[i]) setenv(names[i], values[i], 1);
-            else unsetenv(names[i]);
-        }
+        env.set("LC_ALL", r.lcAll);
+        env.set("LC_CTYPE", r.lcCtype);
+        env.set("LANG", r.lang);
         EXPECT_EQ(rt::term::environmentNow().localeUtf8, r.utf8)
             << (r.lcAll ? r.lcAll : "-") << " " << (r.lcCtype ? r.lcCtype : "-") << " " << (r.lang ? r.lang : "-");
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
-        else unsetenv(names[i]);
     }
 }
 

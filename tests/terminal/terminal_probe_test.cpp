@@ -10,6 +10,7 @@
 #include "fake_terminal.h"
 #include "rt/program.h"
 #include "rt/internal/terminal.h"
+#include "terminal_environment.h"
 
 namespace {
 
@@ -18,20 +19,12 @@ using rt::term::ColourMode;
 using rt::term::Terminal;
 using rt::term::TerminalEnvironment;
 using testing_support::describe;
+using testing_support::terminalEnvironment;
 using testing_support::eventText;
 using testing_support::FakeTerminal;
 using testing_support::TerminalScript;
 using testing_support::VtModel;
 using Repeat = TerminalScript::Repeat;
-
-TerminalEnvironment environment(const char* term, int colours, bool bce, std::vector<std::string> marks) {
-    TerminalEnvironment e;
-    e.term = term;
-    e.marks = std::move(marks);
-    e.terminfoColours = colours;
-    e.terminfoBce = bce;
-    return e;
-}
 
 // A desktop of shade blocks with a dialog's grey and a line of text: the
 // cells where the colour mode and a repeat of ░ show.
@@ -55,21 +48,21 @@ const std::string kXtermDa1 = "[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 const Case kCases[] = {
     {{"xterm", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y", kXtermSetting, kXtermDa1},
-     environment("xterm", 8, true, {"XTERM_VERSION"}), ColourMode::TrueColour, true, true},
+     terminalEnvironment("xterm", 8, true, {"XTERM_VERSION"}), ColourMode::TrueColour, true, true},
     {{"tmux", Repeat::Ascii, true, "P>|tmux 3.3a", "[>84;0;0c", "", "", "", "[?1;2c"},
-     environment("tmux-256color", 256, false, {"XTERM_VERSION"}), ColourMode::Palette256, true, false},
+     terminalEnvironment("tmux-256color", 256, false, {"XTERM_VERSION"}), ColourMode::Palette256, true, false},
     {{"urxvt", Repeat::None, true, "", "[>85;95;0c", "", "", "", "[?1;2c"},
-     environment("rxvt-unicode-256color", 256, true, {}), ColourMode::Palette256, false, false},
-    {{"nothing at all", Repeat::Any, false, "", "", "", "", "", ""}, environment("xterm-256color", 256, true, {"XTERM_VERSION"}),
+     terminalEnvironment("rxvt-unicode-256color", 256, true, {}), ColourMode::Palette256, false, false},
+    {{"nothing at all", Repeat::Any, false, "", "", "", "", "", ""}, terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"}),
      ColourMode::Palette256, false, false},
     // xterm where the locale is not UTF-8: its answer wins over a locale that says UTF-8.
     {{"xterm, Latin-1", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y", kXtermSetting, kXtermDa1, 0,
       false},
-     environment("xterm", 8, true, {"XTERM_VERSION"}), ColourMode::TrueColour, true, false},
+     terminalEnvironment("xterm", 8, true, {"XTERM_VERSION"}), ColourMode::TrueColour, true, false},
     // Nothing answers: the locale decides.
     {{"nothing at all, Latin-1", Repeat::Any, false, "", "", "", "", "", "", 0, false},
      [] {
-         TerminalEnvironment e = environment("xterm", 8, true, {});
+         TerminalEnvironment e = terminalEnvironment("xterm", 8, true, {});
          e.localeUtf8 = false;
          return e;
      }(),
@@ -115,7 +108,7 @@ TEST(TerminalProbe, LateAnswersUpgradeTheColoursAndRepaint) {
     TerminalScript xterm{"late xterm", Repeat::Any, true, "P>|XTerm(379)", "[>41;379;0c", "", "[?2026;0$y",
                          kXtermSetting, kXtermDa1, -1};
     FakeTerminal fake(25, 80, xterm);
-    Terminal t(fake.slave(), fake.slave(), environment("xterm", 8, true, {"XTERM_VERSION"}));
+    Terminal t(fake.slave(), fake.slave(), terminalEnvironment("xterm", 8, true, {"XTERM_VERSION"}));
     EXPECT_EQ(t.capabilities().colour, ColourMode::Palette256) << "from the environment, until the answers come";
     EXPECT_FALSE(t.capabilities().repeat);
     const TextScreen frame = desktopFrame();

@@ -64,11 +64,8 @@ bool TmuxSession::available() {
 
 TmuxSession::TmuxSession(const std::string& shellCommand, int columns, int rows) : rows_(rows), columns_(columns) {
     socket_ = "huebench-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "huebench-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-    tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", dir_,
-          "cd " + shellQuote(dir_) + " && " + shellCommand});
+    tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", dir_.path(),
+          "cd " + shellQuote(dir_.path()) + " && " + shellCommand});
     socketPath_ = format("#{socket_path}");
 }
 
@@ -76,7 +73,6 @@ TmuxSession::~TmuxSession() {
     tmux({"kill-server"});
     std::error_code ec;
     if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ec);
-    std::filesystem::remove_all(dir_, ec);
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> args) const {

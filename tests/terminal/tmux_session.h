@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/vt_model.h"
+#include "tools/scratch_directory.h"
 
 namespace testing_support {
 
@@ -21,7 +22,7 @@ public:
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
-    const std::string& directory() const { return dir_; }
+    const std::string& directory() const { return dir_.path(); }
 
     // The window's text, one line per row.
     std::vector<std::string> lines() const;
@@ -51,7 +52,7 @@ private:
 
     std::string socket_;
     std::string socketPath_;  // tmux leaves the file behind when its server ends
-    std::string dir_;
+    tools::ScratchDirectory dir_{"huebench-e2e"};
     int rows_, columns_;
 };
 

@@ -13,6 +13,7 @@
 #include "rt/internal/headless.h"
 #include "rt/internal/terminal_input.h"
 #include "support/program_session.h"
+#include "support/spawn_on_pty.h"
 #include "support/vt_model.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using namespace rt;
 using testing_support::controlRect;
 using testing_support::Pty;
+using testing_support::spawnOnPty;
 using testing_support::startHuebench;
 using testing_support::TempCwd;
 using testing_support::VtModel;
@@ -41,19 +43,7 @@ class ProgramOnPty {
 public:
     ProgramOnPty(int rows, int columns) : pty_(rows, columns), rows_(rows), columns_(columns) {
         headless_ = startHuebench(25);
-        std::string binary = HUEBENCH_BINARY, term = "TERM=xterm-256color", lang = "LANG=C.UTF-8";
-        char* argv[] = {binary.data(), nullptr};
-        char* envp[] = {term.data(), lang.data(), nullptr};
-        const std::string dir = cwd_.path().string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            ioctl(pty_.slave(), TIOCSCTTY, 0);
-            for (int fd : {0, 1, 2}) dup2(pty_.slave(), fd);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            execve(argv[0], argv, envp);
-            _exit(127);
-        }
+        pid_ = spawnOnPty(pty_.slave(), {HUEBENCH_BINARY, {}, cwd_.path(), {"TERM=xterm-256color", "LANG=C.UTF-8"}});
     }
     ~ProgramOnPty() {
         if (pid_ <= 0) return;

@@ -50,12 +50,18 @@ class Display:
                 self.proc.kill()
                 self.proc.wait()
 
-    def env(self):
+    def env(self, locale=True):
+        """The environment of a session on this display: nothing of the
+        terminal the tests run in, and a UTF-8 locale or none at all."""
         env = dict(os.environ)
         for key in ("TMUX", "STY", "XTERM_VERSION", "VTE_VERSION", "KITTY_WINDOW_ID", "COLORTERM",
-                    "ALACRITTY_SOCKET", "ALACRITTY_LOG", "WINDOWID", "TERM_PROGRAM"):
+                    "ALACRITTY_SOCKET", "ALACRITTY_LOG", "WINDOWID", "TERM_PROGRAM", "LANGUAGE"):
             env.pop(key, None)
-        env.update(DISPLAY=self.name, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        for key in [k for k in env if k == "LANG" or k.startswith("LC_")]:
+            del env[key]
+        env["DISPLAY"] = self.name
+        if locale:
+            env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
         return env
 
     def tool(self, *args):
@@ -69,6 +75,17 @@ class Display:
 
     def move(self, x, y):
         self.tool("xdotool", "mousemove", str(int(x)), str(int(y)))
+
+    def focus_at(self, x, y):
+        """Gives the window at x, y the keyboard focus, as a window manager
+        would; xterm takes no keys once focused so, others (alacritty) see
+        no modifiers unless they are."""
+        self.move(x, y)
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env(), capture_output=True,
+                               text=True, timeout=20).stdout
+        window = dict(line.split("=", 1) for line in where.split() if "=" in line).get("WINDOW")
+        if window:
+            self.tool("xdotool", "windowfocus", window)
 
     def keys(self, *names):
         self.tool("xdotool", "key", "--delay", "80", *names)
@@ -90,35 +107,46 @@ def wait_for(predicate, timeout, step=0.2):
 
 
 # The script the terminal runs: the report, the palette, then the program,
-# with the tty settings kept on either side so that a broken restore shows.
+# with the tty settings kept on either side so that a broken restore shows,
+# then a prompt of its own (a block in colour 5) where the shell's would be. It
+# stays until the test releases it, or two minutes at most.
 INNER_SCRIPT = r"""
 cd "$SCRATCH"
 export HOME="$SCRATCH" XDG_CONFIG_HOME="$SCRATCH/config"
 printf '%s\n' "$TERM" > term
 python3 "$HERE/palette_query.py" > palette 2> palette.err
 "$HUEBENCH" --terminal > report 2> report.err
-printf '\033[2J\033[H\033[41m%80s\033[0m\n' '' 
+printf '\033[2J\033[H\033[41m%80s\033[0m\n' ''
 : > started
 stty -g > stty.before
 "$HUEBENCH"
 echo $? > status
 stty -g > stty.after
+printf '\033[45m  \033[0m'
 : > finished
-sleep 600
+i=0
+while [ ! -e release ] && [ $i -lt 600 ]; do sleep 0.2; i=$((i + 1)); done
 """
+
+# Runs a wrapped command and keeps what it said and how it ended, so that a
+# session that never starts can say why.
+WRAPPER = 'cd "$SCRATCH"; "$@" 2> wrapped.err; echo $? > wrapped.status'
 
 
 class Session:
     """One terminal window on a display, running the inner script."""
 
-    def __init__(self, display, command, huebench, extra_env=None, wrap=None):
+    def __init__(self, display, command, huebench, extra_env=None, wrap=None, locale=True):
         self.display = display
         self.scratch = tempfile.mkdtemp(prefix="huebench-term-")
         script = os.path.join(self.scratch, "run.sh")
         with open(script, "w") as f:
             f.write(INNER_SCRIPT)
-        env = display.env()
-        env.update(SCRATCH=self.scratch, HERE=HERE, HUEBENCH=huebench)
+        # The terminal gets a home of its own, so that it reads no user's
+        # resources or configuration and comes as it is installed.
+        env = display.env(locale)
+        env.update(SCRATCH=self.scratch, HERE=HERE, HUEBENCH=huebench, HOME=self.scratch,
+                   XDG_CONFIG_HOME=os.path.join(self.scratch, "config"))
         env.update(extra_env or {})
         self.cleanup = None
         inner = ["sh", script]
@@ -126,6 +154,7 @@ class Session:
             inner = wrap(script, self.scratch, env)
             if isinstance(inner, tuple):
                 inner, self.cleanup = inner
+            inner = ["sh", "-c", WRAPPER, "wrapper"] + inner
         self.log = open(os.path.join(self.scratch, "terminal.log"), "wb")
         self.proc = subprocess.Popen(command + inner, env=env, cwd=self.scratch, stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -135,7 +164,7 @@ class Session:
 
     def read(self, name):
         try:
-            with open(self.path(name)) as f:
+            with open(self.path(name), errors="replace") as f:
                 return f.read()
         except OSError:
             return None
@@ -149,7 +178,27 @@ class Session:
         with open(self.path("terminal.log"), "rb") as f:
             return f.read().decode(errors="replace")[-2000:]
 
-    def close(self, keep=False):
+    def why_not_started(self, timeout):
+        """Never empty: how the terminal ended, or that it is still there,
+        and whatever it and the command it ran said."""
+        status = self.proc.poll()
+        how = f"it ended with status {status}" if status is not None else f"nothing ran within {timeout} s"
+        said = []
+        for name, what in (("terminal.log", "the terminal"), ("wrapped.err", "the command in it"),
+                           ("sshd.log", "sshd"), ("report.err", "huebench --terminal")):
+            text = (self.read(name) or "").strip()
+            if text:
+                said.append(f"{what} said {text[-300:]!r}")
+        wrapped = (self.read("wrapped.status") or "").strip()
+        if wrapped:
+            said.append(f"the command in it ended with status {wrapped}")
+        return how + ("; " + "; ".join(said) if said else "; it wrote nothing")
+
+    def close(self):
+        """Lets the inner script end, then ends the terminal and the wrapper."""
+        with open(self.path("release"), "w"):
+            pass
+        wait_for(lambda: self.proc.poll() is not None, 5, step=0.1)
         if self.proc.poll() is None:
             try:
                 os.killpg(self.proc.pid, signal.SIGTERM)
@@ -163,8 +212,49 @@ class Session:
         self.log.close()
         if self.cleanup:
             self.cleanup()
-        if not keep:
-            shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def end_processes(self):
+        """Ends whatever the session started that is still running, and
+        returns what that was: once the session and its display are closed,
+        nothing should be."""
+        wait_for(lambda: not processes_of(self.scratch), 3, step=0.2)
+        left = processes_of(self.scratch)
+        end_processes(self.scratch)
+        return left
+
+    def remove(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def processes_of(scratch):
+    """(pid, command) of each process whose environment names this session's
+    scratch directory: what the session started, however it detached."""
+    marker = f"SCRATCH={scratch}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        found.append((int(entry), command))
+    return found
+
+
+def end_processes(scratch):
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid, _ in processes_of(scratch):
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        if wait_for(lambda: not processes_of(scratch), 3, step=0.1):
+            return
 
 
 def parse_report(text):

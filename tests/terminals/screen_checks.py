@@ -14,12 +14,14 @@ INTERIOR_ROW, INTERIOR_COLS = 5, (11, 69)        # blank grey from column 11 up 
 INTERIOR_LAST_ROW = 19                            # column 11 is blank from row 5 to here
 SWATCH_COL = 38                                   # swatch k: 2x2 cells at column 38 + 2 (k % 8)
 FORE_SWATCH_ROW, BACK_SWATCH_ROW = 7, 13          # and row base + 2 (k // 8)
-CANCEL_CELL = (10, 61)
+OK_CELL, CANCEL_CELL = (7, 61), (10, 61)
+WALLPAPER_LINE = 19                               # of the settings file, the wallpaper's entry
 
 
-def desktop_cells():
-    """Cells of the desktop that neither the dialog nor its shadow covers."""
-    cells = [(r, c) for r in list(range(4)) + list(range(22, 25)) for c in range(80)]
+def desktop_cells(rows=25):
+    """Cells of the desktop that neither the dialog nor its shadow covers, in
+    the first `rows` rows: those a terminal of that height shows."""
+    cells = [(r, c) for r in list(range(4)) + list(range(22, rows)) for c in range(80)]
     cells += [(r, c) for r in range(4, 22) for c in list(range(10)) + list(range(72, 80))]
     return cells
 
@@ -83,6 +85,7 @@ class Grid:
 
     def __init__(self, image, grey, tolerance):
         self.image = image
+        self.dialog_grey, self.tolerance = grey, tolerance
         best = (0, 0, 0)  # run length, x, y
         for y in range(0, image.height, 2):
             run, start = 0, 0
@@ -117,10 +120,11 @@ class Grid:
     def centre(self, row, col):
         return self.x0 + (col + 0.5) * self.cw, self.y0 + (row + 0.5) * self.ch
 
-    def cell(self, row, col, rows=1, cols=1, inset=1):
+    def cell(self, row, col, rows=1, cols=1, inset=1, image=None):
+        """The pixels of cells, in this grid's image or another of the same window."""
         x0 = self.x0 + col * self.cw + inset
         y0 = self.y0 + row * self.ch + inset
-        return self.image.region(round(x0), round(y0), round(x0 + cols * self.cw - 2 * inset),
+        return (image or self.image).region(round(x0), round(y0), round(x0 + cols * self.cw - 2 * inset),
                                  round(y0 + rows * self.ch - 2 * inset))
 
 
@@ -141,15 +145,16 @@ def check_swatches(grid, base_row, colours, tolerance, problems, name):
             problems.append(f"{name} swatch {k} shows {got}, expected {colours[k]}")
 
 
-def shade_cells(grid, fore, back, tolerance):
+def shade_cells(grid, fore, back, tolerance, rows=25):
     """Per desktop cell: the share of its pixels lit at least halfway from the
-    back towards the fore colour of the shade, the share in the back colour,
-    and the cell's mean colour."""
+    back towards the fore colour of the shade, the share lit nearly fully,
+    the share in the back colour, and the cell's mean colour."""
     out = []
-    for r, c in desktop_cells():
+    for r, c in desktop_cells(rows):
         pixels = grid.cell(r, c, inset=0)
         n = len(pixels)
-        out.append((sum(coverage(p, fore, back) >= 0.5 for p in pixels) / n,
+        covers = [coverage(p, fore, back) for p in pixels]
+        out.append((sum(v >= 0.5 for v in covers) / n, sum(v >= 0.85 for v in covers) / n,
                     sum(close(p, back, tolerance) for p in pixels) / n, mean(pixels)))
     return out
 
@@ -160,3 +165,44 @@ def coverage(colour, fore, back):
     num = sum((m - b) * (f - b) for m, f, b in zip(colour, fore, back))
     den = sum((f - b) ** 2 for f, b in zip(fore, back))
     return num / den if den else 0
+
+
+def is_red(rgb):
+    return rgb[0] > rgb[1] + 60 and rgb[0] > rgb[2] + 60
+
+
+def after_exit_faults(image, grid, rows, alternate_screen, prompt_colour):
+    """What is wrong with the terminal's screen once the program has ended
+    and the inner script has drawn its prompt (a block in the terminal's
+    colour 5) after it:
+    the shell's screen must be back where the terminal keeps one (the red
+    line on top), the prompt must start a line, and every other cell of the
+    terminal's rows must be blank."""
+    faults = []
+    try:
+        Grid(image, grid.dialog_grey, grid.tolerance)
+        faults.append("the dialog is still on the screen after exit")
+    except AssertionError:
+        pass
+    cells = {(r, c): grid.cell(r, c, inset=1, image=image) for r in range(rows) for c in range(80)}
+    blank = dominant([p for pixels in cells.values() for p in pixels[::7]])
+    red_top = all(is_red(dominant(cells[(0, c)])) for c in range(2, 30))
+    if alternate_screen and not red_top:
+        faults.append(f"the shell's screen is not back after exit (top row shows {dominant(cells[(0, 10)])})")
+    def is_prompt(pixels):
+        return close(dominant(pixels), prompt_colour, 24)
+    prompt = next((r for r in range(rows) if is_prompt(cells[(r, 0)])), None)
+    if prompt is None:
+        starts = [(r, c) for (r, c), pixels in cells.items() if is_prompt(pixels)]
+        faults.append(f"the prompt after exit starts on no line of its own (its block is at {starts[:2] or 'no cell'})")
+    skip = {(prompt, 0), (prompt, 1), (prompt, 2)} | ({(0, c) for c in range(80)} if red_top else set())
+    dirty = []
+    for (r, c), pixels in sorted(cells.items()):
+        if (r, c) in skip or not pixels:
+            continue
+        off = sum(not close(p, blank, 48) for p in pixels) / len(pixels)
+        if off > 0.03:
+            dirty.append((r, c))
+    if dirty:
+        faults.append(f"{len(dirty)} cells are not blank after exit, first {dirty[:4]} (blank is {blank})")
+    return faults

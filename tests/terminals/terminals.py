@@ -1,5 +1,6 @@
-"""The terminals the program is tried in: how to start each one at 80x25,
-how to ask its version, and how it draws the shade of the desktop."""
+"""The terminals the program is tried in: how to start each one in its
+default configuration at a given size, how to ask its version, and how it
+draws the shade of the desktop; and the cases the matrix runs in them."""
 import os
 import pwd
 import re
@@ -10,7 +11,8 @@ import time
 
 import harness
 
-GEOMETRY = "80x25+0+0"
+# The text screen the checks look at, and the size terminals come in.
+CHECK_ROWS, DEFAULT_ROWS = 25, 24
 
 # Default sixteen colours, for a terminal that does not answer OSC 4.
 XTERM_16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
@@ -18,18 +20,32 @@ XTERM_16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (20
             (255, 0, 255), (0, 255, 255), (255, 255, 255)]
 
 
+def _geometry(rows):
+    return f"80x{rows}+0+0"
+
+
 def _tmux_wrap(script, scratch, _env):
-    conf = os.path.join(scratch, "tmux.conf")
-    with open(conf, "w") as f:
-        f.write("set -g status off\nset -g default-terminal tmux-256color\n")
-    return ["tmux", "-L", "huebench-" + os.path.basename(scratch), "-f", conf, "new-session", "sh " + script]
+    # No configuration of ours: the system's, if it has one, and the status line.
+    socket_name = "huebench-" + os.path.basename(scratch)
+
+    def stop():
+        subprocess.run(["tmux", "-L", socket_name, "kill-server"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+    return ["tmux", "-L", socket_name, "new-session", "sh " + script], stop
 
 
 def _screen_wrap(script, scratch, _env):
+    # The system's /etc/screenrc as it comes; of a user's own, only the line
+    # that skips the start-up message, which otherwise waits for a key.
     rc = os.path.join(scratch, "screenrc")
     with open(rc, "w") as f:
-        f.write("startup_message off\naltscreen on\nterm screen-256color\n")
-    return ["screen", "-c", rc, "-S", "huebench-" + os.path.basename(scratch), "sh", script]
+        f.write("startup_message off\n")
+    name = "huebench-" + os.path.basename(scratch)
+
+    def stop():
+        subprocess.run(["screen", "-S", name, "-X", "quit"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+    return ["screen", "-c", rc, "-S", name, "sh", script], stop
 
 
 SBIN_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
@@ -59,62 +75,102 @@ def _ssh_wrap(script, scratch, env):
         with socket.socket() as s:
             if s.connect_ex(("127.0.0.1", port)) == 0:
                 break
+        if sshd.poll() is not None:
+            break
         time.sleep(0.1)
     else:
-        # The port may have been taken meanwhile, or sshd refused to start.
-        sshd.terminate()
-        sshd.wait(5)
+        sshd.poll()
+    if sshd.returncode is not None or sshd.poll() is not None:
         with open(path("sshd.log"), errors="replace") as log:
-            raise harness.Skip(f"the test's sshd did not listen on port {port}: {log.read().strip()[-300:]!r}")
+            said = log.read().strip()[-300:]
+        raise harness.Skip(f"the test's sshd ended with status {sshd.returncode} before listening on port "
+                           f"{port}: {said or 'it wrote nothing'}")
 
     def stop():
-        sshd.terminate()
-        sshd.wait(5)
-    remote = " ".join(["env", f"SCRATCH={scratch}", f"HERE={env['HERE']}", f"HUEBENCH={env['HUEBENCH']}", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                       "sh", script])
+        if sshd.poll() is None:
+            sshd.terminate()
+            sshd.wait(5)
+    # The far side gets the locale only when the near side had one: a plain
+    # ssh session to a machine without LANG is the non-UTF-8 case.
+    locale = [f"{k}={env[k]}" for k in ("LANG", "LC_ALL") if k in env]
+    remote = " ".join(["env", f"SCRATCH={scratch}", f"HERE={env['HERE']}", f"HUEBENCH={env['HUEBENCH']}",
+                       *locale, "sh", script])
     return ["ssh", "-t", "-p", str(port), "-i", path("client_key"), "-o", "StrictHostKeyChecking=no",
             "-o", f"UserKnownHostsFile={path('known_hosts')}", "-o", "LogLevel=ERROR",
             f"{pwd.getpwuid(os.getuid()).pw_name}@127.0.0.1", remote], stop
 
 
-def _xterm(tn):
-    return ["xterm", "-tn", tn, "-geometry", GEOMETRY, "-e"]
+def _xterm(rows, tn=None):
+    return ["xterm"] + (["-tn", tn] if tn else []) + ["-geometry", _geometry(rows), "-e"]
 
 
 def _in_xterm(**spec):
-    return dict(command=_xterm("xterm-256color"), palette16=XTERM_16, shade="pattern", **spec)
+    return dict(command=lambda rows: _xterm(rows), palette16=XTERM_16, shade="pattern", **spec)
 
 
-# name: start command (the inner command follows), version command, package,
-# shade ("pattern": both colours of ░ in each cell; "blend": one mixed colour),
-# and optionally: the sixteen colours if it does not say them, the extra
-# environment, a wrapper of the inner command, other programs it needs.
+# name: start command for a window of that many rows (the inner command
+# follows), version command, package, shade ("pattern": both colours of ░ in
+# each cell; "blend": one mixed colour), and optionally: the sixteen colours
+# if it does not say them, the extra environment, a wrapper of the inner
+# command, other programs it needs, the keyboard focus given as a window
+# manager would (without one it sees no modifiers), rows of its own below
+# the program's (a status line), no alternate screen, and why Alt keys cannot
+# arrive with LANG unset (the case then notes that rather than failing).
 TERMINALS = {
-    "xterm": dict(command=_xterm("xterm"), version=["xterm", "-version"], package="xterm", shade="pattern",
-                  palette16=XTERM_16),
-    "xterm-256color": _in_xterm(version=["xterm", "-version"], package="xterm"),
-    "rxvt-unicode": dict(command=["urxvt", "-geometry", GEOMETRY, "-e"], version=["urxvt", "-help"],
-                         package="rxvt-unicode", shade="pattern"),
-    "st": dict(command=["st", "-g", GEOMETRY, "-e"], version=["st", "-v"], package="stterm", shade="pattern"),
-    "mlterm": dict(command=["mlterm", "-g", GEOMETRY, "-e"], version=["mlterm", "--version"], package="mlterm",
-                   shade="pattern"),
-    "xfce4-terminal": dict(command=["dbus-launch", "--exit-with-session", "xfce4-terminal", "--disable-server",
-                                    "--geometry", GEOMETRY, "-x"], needs=["xfce4-terminal"],
-                           version=["xfce4-terminal", "--version"], package="xfce4-terminal", shade="blend"),
-    "kitty": dict(command=["kitty", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
-                           "-o", "remember_window_size=no", "-o", "placement_strategy=top-left"],
+    "xterm": dict(command=lambda rows: _xterm(rows), version=["xterm", "-version"], package="xterm",
+                  shade="pattern", palette16=XTERM_16),
+    "xterm-256color": dict(command=lambda rows: _xterm(rows, "xterm-256color"), version=["xterm", "-version"],
+                           package="xterm", shade="pattern", palette16=XTERM_16,
+                           how="TERM set with -tn, as some systems' xterm has it"),
+    "rxvt-unicode": dict(command=lambda rows: ["urxvt", "-geometry", _geometry(rows), "-e"],
+                         version=["urxvt", "-help"], package="rxvt-unicode", shade="pattern"),
+    "st": dict(command=lambda rows: ["st", "-g", _geometry(rows), "-e"], version=["st", "-v"], package="stterm",
+               shade="pattern"),
+    "mlterm": dict(command=lambda rows: ["mlterm", "-g", _geometry(rows), "-e"], version=["mlterm", "--version"],
+                   package="mlterm", shade="pattern"),
+    "xfce4-terminal": dict(command=lambda rows: ["dbus-launch", "--exit-with-session", "xfce4-terminal",
+                                                 "--disable-server", "--geometry", _geometry(rows), "-x"],
+                           needs=["xfce4-terminal"], version=["xfce4-terminal", "--version"],
+                           package="xfce4-terminal", shade="blend"),
+    "kitty": dict(command=lambda rows: ["kitty", "-o", "initial_window_width=80c",
+                                        "-o", f"initial_window_height={rows}c",
+                                        "-o", "remember_window_size=no"],
                   version=["kitty", "--version"], package="kitty", shade="pattern",
                   env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
-    "alacritty": dict(command=["alacritty", "-o", "window.dimensions.columns=80", "-o",
-                               "window.dimensions.lines=25", "-e"],
-                      version=["alacritty", "--version"], package="alacritty", shade="blend",
-                      env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
-    "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, how="in xterm, status line off"),
-    "screen": _in_xterm(version=["screen", "--version"], package="screen", wrap=_screen_wrap,
-                        how="in xterm, altscreen on"),
+    "alacritty": dict(command=lambda rows: ["alacritty", "-o", "window.dimensions.columns=80", "-o",
+                                            f"window.dimensions.lines={rows}", "-e"],
+                      version=["alacritty", "--version"], package="alacritty",
+                      needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend",
+                      env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
+    "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, status_rows=1,
+                      how="in xterm, status line on",
+                      alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
+                                              "before any program sees it"),
+    "screen": _in_xterm(version=["screen", "--version"], package="screen", wrap=_screen_wrap, alternate_screen=False,
+                        how="in xterm, the system's screenrc, no altscreen"),
     "ssh": _in_xterm(version=["ssh", "-V"], package="openssh-server", wrap=_ssh_wrap,
                      needs=["sshd", "ssh-keygen"], how="in xterm, to an sshd of the test's own on loopback"),
 }
+
+# A case is a terminal in one set-up: at the size the checks need with a
+# UTF-8 locale, at its default 80x24, and started with LANG unset.
+VARIANTS = {
+    "": dict(rows=CHECK_ROWS, locale=True),
+    "80x24": dict(rows=DEFAULT_ROWS, locale=True),
+    "LANG-unset": dict(rows=CHECK_ROWS, locale=False),
+}
+
+
+def cases():
+    """Every case's name, in table order: NAME, NAME.80x24, NAME.LANG-unset."""
+    return [name + ("." + variant if variant else "") for name in TERMINALS for variant in VARIANTS]
+
+
+def split_case(case):
+    name, _, variant = case.partition(".")
+    if name not in TERMINALS or variant not in VARIANTS:
+        raise KeyError(f"no such case: {case}")
+    return name, variant
 
 
 def version(name):
@@ -128,10 +184,21 @@ def version(name):
     return found.group(1) if found else "?"
 
 
+def _has_library(soname):
+    try:
+        out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, timeout=10).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return True  # cannot tell; let the start say
+    return soname in out
+
+
 def missing(name):
     """Why the terminal cannot be started here, or None."""
     spec = TERMINALS[name]
-    for program in [spec["command"][0], spec["version"][0]] + spec.get("needs", []):
+    for program in [spec["command"](CHECK_ROWS)[0], spec["version"][0]] + spec.get("needs", []):
         if not shutil.which(program, path=SBIN_PATH):
             return f"{program} is not installed (Debian package {spec['package']})"
+    for soname, package in spec.get("needs_libraries", {}).items():
+        if not _has_library(soname):
+            return f"{soname} is not installed, which {name} loads (Debian package {package})"
     return None
