@@ -22,7 +22,7 @@ namespace rt {
     std::string whyNot;
     std::unique_ptr<term::Terminal> terminal = term::openTerminal(whyNot);
     if (!terminal) {
-        std::cerr << "huebench: " << whyNot << " (try --help)\n";
+        std::cerr << options.messagePrefix() << whyNot << " (try --help)\n";
         std::exit(1);
     }
     int code = 0;
