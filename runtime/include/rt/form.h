@@ -15,6 +15,7 @@
 
 namespace rt {
 
+class FormHost;
 class Runtime;
 
 enum class WindowState { Normal, Minimized };
@@ -35,8 +36,8 @@ public:
     Form& operator=(const Form&) = delete;
 
     const std::string& name() const { return name_; }
-    // The runtime that loaded the form; null before it is loaded.
-    Runtime* runtime() const { return runtime_; }
+    // The runtime that loaded the form, as its controls see it; null before it is loaded.
+    FormHost* host() const { return host_; }
 
     // Design-time settings.
     std::string caption;
@@ -122,7 +123,7 @@ private:
     void changed() const;
 
     std::string name_;
-    Runtime* runtime_ = nullptr;
+    FormHost* host_ = nullptr;
     int top_ = 0, left_ = 0, height_ = 3, width_ = 10;
     int16_t foreColor_ = 0, backColor_ = 7;
     bool visible_ = false;

@@ -6,7 +6,7 @@
 #include "rt/appearance.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
-#include "rt/internal/runtime.h"
+#include "rt/internal/form_host.h"
 #include "screen/colour_check.h"
 #include "title_bar.h"
 
@@ -16,7 +16,7 @@ Form::Form(std::string name) : name_(std::move(name)) {}
 Form::~Form() = default;
 
 void Form::changed() const {
-    if (runtime_) runtime_->markStale();
+    if (host_) host_->markStale();
 }
 
 void Form::setTop(int v) {
@@ -52,7 +52,7 @@ void Form::setVisible(bool v) {
     visible_ = v;
     if (v && !focused_) focused_ = firstFocusable();
     changed();
-    if (runtime_ && v && loaded_) runtime_->activate(*this);
+    if (host_ && v && loaded_) host_->activate(*this);
 }
 
 void Form::setWindowState(WindowState s) {

@@ -141,7 +141,7 @@ void Runtime::present() {
 Form& Runtime::load(std::unique_ptr<Form> form) {
     Form& f = *form;
     forms_.push_back(std::move(form));
-    f.runtime_ = this;
+    f.host_ = this;
     f.markLoaded(true);
     markStale();
     if (f.onLoad) f.onLoad();
