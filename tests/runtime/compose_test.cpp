@@ -21,7 +21,7 @@ protected:
         f.setVisible(true);
         return f;
     }
-    const rt::Cell& at(int r, int c) { return fx.runtime.screen().at(r, c); }
+    const rt::Cell& at(int r, int c) { return fx.runtime.composedScreen().at(r, c); }
 };
 
 TEST_F(Compose, DesktopFollowsPatternAndColoursUntilASnapshotTakesOver) {

@@ -26,7 +26,7 @@ namespace wm {
 class WindowManager;
 }
 
-class Runtime final : public FormHost {
+class Runtime final : public FormHost, private AppearanceObserver {
 public:
     Runtime(Display& display, InputSource& input, int rows);
     ~Runtime();
@@ -41,8 +41,8 @@ public:
     int rows() const override { return screen_.height(); }
     int columns() const { return screen_.width(); }
 
-    // The screen as the user sees it, composed if anything changed.
-    const TextScreen& screen();
+    // Composes the screen if anything changed, and returns it as the user sees it.
+    const TextScreen& composedScreen();
     CursorState cursor();
     // What a partial view of the screen must keep in view.
     KeepInView keepInView();
@@ -107,9 +107,11 @@ public:
     Display& display() { return display_; }
 
 private:
-    void compose();
-    void drawDesktop(Painter& p);
-    void drawShadow(const Form& f);
+    void appearanceChanged(AppearanceChange change) override;
+    void takeDueSnapshot();
+    void compose(const AppearanceTable& table);
+    void drawDesktop(Painter& p, const AppearanceTable& table);
+    void drawShadow(const Form& f, const AppearanceTable& table);
     std::optional<Rect> withShadow(const Form& f) const;
     void collectGarbage();
     void newTextLine();
