@@ -40,6 +40,20 @@ TEST_F(Compose, DesktopFollowsPatternAndColoursUntilASnapshotTakesOver) {
     EXPECT_EQ(at(0, 0), (rt::Cell{177, rt::makeAttr(14, 4)}));
 }
 
+// The picture is the screen as it stood at the write, taken before the
+// desktop is drawn again: the forms hidden after it, the desktop still shows them.
+TEST_F(Compose, ASnapshotHoldsTheFormsAsTheyStoodAtTheWrite) {
+    rt::Form& f = show(formDesign("A", 5, 5, 6, 20));
+    const rt::Cell title = at(f.top(), f.left());
+    table.write(rt::DesktopPattern, 0);
+    table.write(rt::TitleBarBack, 4);
+    fx.runtime.hideForms();
+    EXPECT_EQ(at(f.top(), f.left()), title) << "the form, in the title bar colours it had, is the desktop";
+    EXPECT_EQ(at(0, 0), (rt::Cell{176, rt::makeAttr(7, 0)}));
+    fx.runtime.showForms();
+    EXPECT_EQ(at(f.top(), f.left()).attr, rt::makeAttr(15, 4));
+}
+
 TEST_F(Compose, ActiveFrameUsesTitleBarOrActiveBorderColoursOthersTheirOwn) {
     rt::Form& back = show(formDesign("Back", 2, 2, 6, 20));
     back.setBackColor(3);
