@@ -91,8 +91,8 @@ public:
     // How many writes asked for a whole-screen redraw (tests observe this).
     long redrawCount() const { return redraws_; }
 
-    // Tells `owner` of each change from now on (null for nobody). A snapshot
-    // needs the owner's screen `screenColumns` wide to be 80 columns.
+    // Tells `owner` of each change from now on (null for nobody).
+    // `screenColumns` is the width of its screen: a snapshot needs 80.
     void setObserver(AppearanceObserver* owner, int screenColumns = kScreenColumns);
 
 private:
