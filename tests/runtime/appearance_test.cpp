@@ -99,7 +99,7 @@ TEST(AppearanceTable, ADueSnapshotKeepsTheTableAsItWasWritten) {
     const rt::AppearanceTable* asWritten = t.snapshotDue();
     ASSERT_TRUE(asWritten);
     EXPECT_EQ(asWritten->byte(rt::DesktopPattern), 254);
-    EXPECT_EQ(asWritten->colour(rt::DesktopBack), 0);
+    EXPECT_EQ(asWritten->colour(rt::DesktopBack).index(), 0);
     EXPECT_EQ(t.read(rt::DesktopPattern), 0);
     EXPECT_EQ(t.read(rt::DesktopBack), 4);
 
