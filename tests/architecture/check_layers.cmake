@@ -16,14 +16,6 @@ set(MAY_INCLUDE_controls core controls)
 set(MAY_INCLUDE_desktop core files controls desktop)
 set(MAY_INCLUDE_program core files terminal controls desktop program)
 
-# The includes that still cross a layer until their seam is in place; the
-# runtime's CMakeLists gives these targets the one extra directory each.
-set(BEFORE_THEIR_SEAM
-  "runtime/terminal/src/tty_guard.cpp:rt/internal/pending_temp_file.h"
-  "runtime/controls/src/combo_box.cpp:rt/internal/runtime.h"
-  "runtime/controls/src/control.cpp:rt/internal/runtime.h"
-  "runtime/controls/src/form.cpp:rt/internal/runtime.h")
-
 set(failures "")
 
 # The folder a quoted include names, or "" when it is a system header.
@@ -63,7 +55,7 @@ foreach(layer ${LAYERS})
       layer_of_header(${name} owner)
       if(owner STREQUAL "")
         list(APPEND failures "${shown}: \"${name}\" is no header of the runtime")
-      elseif(NOT owner IN_LIST MAY_INCLUDE_${layer} AND NOT "${shown}:${name}" IN_LIST BEFORE_THEIR_SEAM)
+      elseif(NOT owner IN_LIST MAY_INCLUDE_${layer})
         list(APPEND failures "${shown} (${layer}): \"${name}\" is a header of ${owner}, which ${layer} may not include")
       endif()
     endforeach()

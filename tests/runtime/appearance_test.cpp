@@ -40,46 +40,83 @@ TEST(AppearanceTable, WriteRules) {
     EXPECT_EQ(errorOf([&] { t.read(-1); }), 422);
 }
 
+// The owner as the runtime is: told of each change, it composes a due
+// snapshot later, with the table as it stood at the write.
+struct Owner final : rt::AppearanceObserver {
+    int redraws = 0;
+    int snapshotsDue = 0;
+    void appearanceChanged(rt::AppearanceChange change) override {
+        ++(change == rt::AppearanceChange::Redraw ? redraws : snapshotsDue);
+    }
+};
+
 TEST(AppearanceTable, RedrawOnlyWhenAColourChangesButAlwaysForAPattern) {
     rt::AppearanceTable t;
-    int redraws = 0;
-    t.onRedraw = [&] { ++redraws; };
+    Owner owner;
+    t.setObserver(&owner);
     t.write(0, 15);  // unchanged colour
     t.write(3, 7);   // flag already on
-    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(owner.redraws, 0);
     t.write(7, 176);  // unchanged pattern still redraws
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(owner.redraws, 1);
     t.write(5, 1);
-    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(owner.redraws, 2);
     EXPECT_THROW(t.write(5, 99), rt::RuntimeError);
-    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(owner.redraws, 2);
 }
 
 TEST(AppearanceTable, SnapshotTakesTheScreenEachTimeWithoutRedraw) {
     rt::AppearanceTable t;
+    Owner owner;
+    t.setObserver(&owner);
     rt::TextScreen screen(80, 25);
-    t.currentScreen = [&]() -> const rt::TextScreen& { return screen; };
-    int redraws = 0;
-    t.onRedraw = [&] { ++redraws; };
     screen.put(0, 0, 'A', 0x1E);
     t.write(7, 0);
+    EXPECT_EQ(owner.snapshotsDue, 1);
+    ASSERT_TRUE(t.snapshotDue());
+    t.takeSnapshot(screen);
+    EXPECT_FALSE(t.snapshotDue());
     ASSERT_TRUE(t.snapshot());
     EXPECT_EQ(t.snapshot()->at(0, 0), (rt::Cell{'A', 0x1E}));
     screen.put(0, 0, 'B', 0x2F);
     t.write(7, 0);
+    t.takeSnapshot(screen);
     EXPECT_EQ(t.snapshot()->at(0, 0), (rt::Cell{'B', 0x2F}));
-    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(owner.redraws, 0);
     t.write(7, 177);
     EXPECT_FALSE(t.snapshot());
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(owner.redraws, 1);
+}
+
+// The picture is composed after the write, with the table as it was at the
+// write: what is written after it does not show in the picture.
+TEST(AppearanceTable, ADueSnapshotKeepsTheTableAsItWasWritten) {
+    rt::AppearanceTable t;
+    t.write(rt::DesktopPattern, 254);
+    t.write(rt::DesktopPattern, 0);
+    t.write(rt::DesktopBack, 4);
+    t.write(rt::DesktopPattern, 0);  // before the picture is taken: the same picture
+    const rt::AppearanceTable* asWritten = t.snapshotDue();
+    ASSERT_TRUE(asWritten);
+    EXPECT_EQ(asWritten->byte(rt::DesktopPattern), 254);
+    EXPECT_EQ(asWritten->colour(rt::DesktopBack).index(), 0);
+    EXPECT_EQ(t.read(rt::DesktopPattern), 0);
+    EXPECT_EQ(t.read(rt::DesktopBack), 4);
+
+    t.write(rt::DesktopPattern, 177);  // written again before it was taken: no picture
+    EXPECT_FALSE(t.snapshotDue());
+    t.takeSnapshot(rt::TextScreen(80, 25));
+    EXPECT_FALSE(t.snapshot());
 }
 
 TEST(AppearanceTable, SnapshotNeedsAnEightyColumnScreen) {
     rt::AppearanceTable t;
-    rt::TextScreen narrow(40, 25);
-    t.currentScreen = [&]() -> const rt::TextScreen& { return narrow; };
+    Owner owner;
+    t.setObserver(&owner, 40);
     EXPECT_EQ(errorOf([&] { t.write(7, 0); }), 271);
     EXPECT_EQ(t.read(7), 176);
+    EXPECT_FALSE(t.snapshotDue());
+    EXPECT_EQ(owner.snapshotsDue, 0);
 }
 
 TEST(AppearanceTable, MenuColoursFollowTheTable) {

@@ -21,7 +21,7 @@ protected:
         f.setVisible(true);
         return f;
     }
-    const rt::Cell& at(int r, int c) { return fx.runtime.screen().at(r, c); }
+    const rt::Cell& at(int r, int c) { return fx.runtime.composedScreen().at(r, c); }
 };
 
 TEST_F(Compose, DesktopFollowsPatternAndColoursUntilASnapshotTakesOver) {
@@ -38,6 +38,20 @@ TEST_F(Compose, DesktopFollowsPatternAndColoursUntilASnapshotTakesOver) {
     EXPECT_EQ(table.read(rt::DesktopBack), 4);
     table.write(rt::DesktopPattern, 177);
     EXPECT_EQ(at(0, 0), (rt::Cell{177, rt::makeAttr(14, 4)}));
+}
+
+// The picture is the screen as it stood at the write, taken before the
+// desktop is drawn again: the forms hidden after it, the desktop still shows them.
+TEST_F(Compose, ASnapshotHoldsTheFormsAsTheyStoodAtTheWrite) {
+    rt::Form& f = show(formDesign("A", 5, 5, 6, 20));
+    const rt::Cell title = at(f.top(), f.left());
+    table.write(rt::DesktopPattern, 0);
+    table.write(rt::TitleBarBack, 4);
+    fx.runtime.hideForms();
+    EXPECT_EQ(at(f.top(), f.left()), title) << "the form, in the title bar colours it had, is the desktop";
+    EXPECT_EQ(at(0, 0), (rt::Cell{176, rt::makeAttr(7, 0)}));
+    fx.runtime.showForms();
+    EXPECT_EQ(at(f.top(), f.left()).attr, rt::makeAttr(15, 4));
 }
 
 TEST_F(Compose, ActiveFrameUsesTitleBarOrActiveBorderColoursOthersTheirOwn) {

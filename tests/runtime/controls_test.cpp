@@ -118,7 +118,7 @@ TEST_F(SmallForm, ListShowsSixEntriesAScrollBarAndTakesTheMouse) {
     const rt::Rect r = list->screenRect();
     list->setSelectedIndex(7);  // scrolled into view
     EXPECT_EQ(list->topIndex(), 2);
-    const rt::TextScreen& s = fx.runtime.screen();
+    const rt::TextScreen& s = fx.runtime.composedScreen();
     EXPECT_EQ(s.at(r.top + 1, r.right() - 1).ch, 30);  // ▲
     EXPECT_EQ(s.at(r.top + 6, r.right() - 1).ch, 31);  // ▼
     EXPECT_EQ(s.at(r.top + 1, r.right() - 1).attr, rt::makeAttr(0, 7));
@@ -157,8 +157,8 @@ TEST_F(SmallForm, ComboBoxChangesClosedAndPicksFromItsList) {
     const rt::Rect r = combo->screenRect();
     clickAt(r.top, r.left + 2);
     ASSERT_TRUE(combo->dropped());
-    EXPECT_EQ(fx.runtime.screen().at(r.top + 1, r.left).ch, 218);  // the list's frame
-    EXPECT_EQ(fx.runtime.screen().at(r.top + 1, r.left).attr, rt::makeAttr(0, 7));  // Active Border colours
+    EXPECT_EQ(fx.runtime.composedScreen().at(r.top + 1, r.left).ch, 218);  // the list's frame
+    EXPECT_EQ(fx.runtime.composedScreen().at(r.top + 1, r.left).attr, rt::makeAttr(0, 7));  // Active Border colours
     clickAt(r.top + 2, r.left + 3);
     EXPECT_FALSE(combo->dropped());
     EXPECT_EQ(combo->selectedIndex(), 0);
@@ -188,7 +188,7 @@ struct ButtonForm {
     // Whether the button's top left corner is a double line, the mark of the one Enter presses.
     bool doubleFramed(int16_t i) {
         const rt::Rect r = button(i).screenRect();
-        return fx.runtime.screen().at(r.top, r.left).ch == rt::cp437::kDoubleTopLeft;
+        return fx.runtime.composedScreen().at(r.top, r.left).ch == rt::cp437::kDoubleTopLeft;
     }
 };
 

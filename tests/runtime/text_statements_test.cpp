@@ -34,7 +34,7 @@ protected:
         f.setVisible(true);
         return f;
     }
-    const rt::Cell& at(int r, int c) { return runtime.screen().at(r, c); }
+    const rt::Cell& at(int r, int c) { return runtime.composedScreen().at(r, c); }
     std::pair<int, int> cursor() const { return {runtime.cursorRow(), runtime.cursorCol()}; }
 };
 
@@ -127,7 +127,7 @@ TEST_F(TextStatements, PrintWritesAtTheCursorAndALineEndGoesToColumnOneOfTheNext
     EXPECT_EQ(cursor(), std::make_pair(2, 7));
     runtime.print("de", true);
     EXPECT_EQ(cursor(), std::make_pair(3, 0));
-    EXPECT_EQ(runtime.screen().rowText(2).substr(4, 5), "abcde");
+    EXPECT_EQ(runtime.composedScreen().rowText(2).substr(4, 5), "abcde");
     EXPECT_EQ(at(2, 8), (rt::Cell{'e', rt::makeAttr(15, 1)}));
     EXPECT_EQ(at(2, 9), kStartDesktop);
 }
@@ -143,7 +143,7 @@ TEST_F(TextStatements, APrintEndingInTheLastColumnNeitherWrapsNorScrolls) {
         runtime.setCursor(row, 1);
         runtime.print(std::string(80, 'x'), false);
         EXPECT_EQ(cursor(), std::make_pair(row - 1, 79));
-        EXPECT_EQ(runtime.screen().rowText(0).substr(0, 3), row == 1 ? "xxx" : "top") << "no scroll";
+        EXPECT_EQ(runtime.composedScreen().rowText(0).substr(0, 3), row == 1 ? "xxx" : "top") << "no scroll";
         if (row < 25) {
             EXPECT_EQ(at(row, 0).ch, ' ') << "no wrap";
             // A line end after it moves down one row, not two.
@@ -168,8 +168,8 @@ TEST_F(TextStatements, ALineEndOnTheBottomRowScrollsTheScreenUp) {
     runtime.setTextColor(3, 5);
     runtime.setCursor(25, 1);
     runtime.print("bottom", true);
-    EXPECT_EQ(runtime.screen().rowText(0).substr(0, 6), "second");
-    EXPECT_EQ(runtime.screen().rowText(23).substr(0, 6), "bottom");
+    EXPECT_EQ(runtime.composedScreen().rowText(0).substr(0, 6), "second");
+    EXPECT_EQ(runtime.composedScreen().rowText(23).substr(0, 6), "bottom");
     EXPECT_EQ(at(24, 0), (rt::Cell{' ', rt::makeAttr(3, 5)})) << "the new row in the current colours";
     EXPECT_EQ(cursor(), std::make_pair(24, 0));
 }

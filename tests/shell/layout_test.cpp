@@ -168,12 +168,12 @@ TEST_F(DesignedForm, TheDoubleFrameStaysOnOkAndTheFocusMarkGoesWithTheFocus) {
     // The screen is composed afresh each time it is asked for.
     auto corner = [&](const char* name) {
         const rt::Rect r = form->controlRect(get<rt::CommandButton>(name));
-        return fx.runtime.screen().at(r.top, r.left).ch;
+        return fx.runtime.composedScreen().at(r.top, r.left).ch;
     };
     auto marked = [&](const char* name) {
         const rt::Rect r = form->controlRect(get<rt::CommandButton>(name));
         for (int c = r.left; c < r.right(); ++c)
-            if (fx.runtime.screen().at(r.top + 1, c).ch == rt::cp437::kTriangleRight) return true;
+            if (fx.runtime.composedScreen().at(r.top + 1, c).ch == rt::cp437::kTriangleRight) return true;
         return false;
     };
     for (const char* focus : {"cmdOK", "cmdCancel", "cmdDefault"}) {
@@ -207,7 +207,7 @@ TEST_F(DesignedForm, AccessKeysFocusClickAndToggle) {
 }
 
 TEST_F(DesignedForm, CaptionsShowAccessKeysInTheirColour) {
-    const rt::TextScreen& s = fx.runtime.screen();
+    const rt::TextScreen& s = fx.runtime.composedScreen();
     const rt::Rect fr = form->controlRect(get<rt::Frame>("fraBC"));
     std::string text;
     for (int i = 0; i < 9; ++i) text.push_back(static_cast<char>(s.at(fr.top, fr.left + 1 + i).ch));
@@ -215,12 +215,12 @@ TEST_F(DesignedForm, CaptionsShowAccessKeysInTheirColour) {
     EXPECT_EQ(s.at(fr.top, fr.left + 1).attr, rt::makeAttr(15, 7));  // entry 0 on the frame's back colour
     EXPECT_EQ(s.at(fr.top, fr.left + 2).attr, rt::makeAttr(0, 7));
     fx.runtime.appearance().write(rt::AccessKeyFore, 4);
-    EXPECT_EQ(fx.runtime.screen().at(fr.top, fr.left + 1).attr, rt::makeAttr(4, 7));
+    EXPECT_EQ(fx.runtime.composedScreen().at(fr.top, fr.left + 1).attr, rt::makeAttr(4, 7));
 }
 
 TEST_F(DesignedForm, SampleCaptionCentredOnItsMiddleRow) {
     const rt::Rect r = form->controlRect(get<rt::Label>("lblSample"));
-    const rt::TextScreen& s = fx.runtime.screen();
+    const rt::TextScreen& s = fx.runtime.composedScreen();
     std::string middle;
     for (int c = r.left + 1; c < r.right() - 1; ++c) middle.push_back(static_cast<char>(s.at(r.top + 1, c).ch));
     EXPECT_EQ(middle, "       Sample        ");

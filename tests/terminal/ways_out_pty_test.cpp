@@ -26,6 +26,8 @@
 #include "pty.h"
 #include "terminal_checks.h"
 #include "rt/internal/terminal.h"
+#include "rt/program.h"
+#include "support/design_builder.h"
 #include "support/scratch_dir.h"
 #include "support/vt_model.h"
 
@@ -127,6 +129,7 @@ TEST(WaysOut, EachRestoresTheTtyAndEndsAsACallerExpects) {
                 Terminal t(pty.slave(), pty.slave(), kCaps);
                 rt::term::guard::setAnswersDa1(true, 1);
                 t.present(sampleFrame(), CursorState{});
+                rt::term::guard::setCleanupOnSignal(rt::pending::removePendingTempFile);  // as start-up does
                 rt::pending::setPendingTempFile(tempFile.c_str());
                 self.notify('r');
                 way.act(t);
@@ -151,6 +154,37 @@ TEST(WaysOut, EachRestoresTheTtyAndEndsAsACallerExpects) {
         EXPECT_TRUE(testing_support::sameModes(pty.modes(), before));
         expectAllModesRestored(pty.readUntilContains(kLeftAltScreen));
     }
+}
+
+// The tty layer knows nothing of files: the program's start-up tells it
+// what a signal must take away.
+TEST(WaysOut, AProgramStartedOnItsTerminalTakesTheTemporaryFileWithIt) {
+    Pty pty(25, 80);
+    pty.answerDa1();
+    ScratchDir dir;
+    const std::string tempFile = dir / ".SETTINGS.tmp";
+    dir.write(".SETTINGS.tmp", "half a save");
+    Child child([&](Child& self) {
+        startFromDefaults();
+        dup2(pty.slave(), STDIN_FILENO);
+        dup2(pty.slave(), STDOUT_FILENO);
+        setenv("TERM", "xterm", 1);
+        rt::Start([&] {
+            auto form = rt::createForm(testing_support::formDesign("Huebench", 5, 5, 6, 30));
+            form->onLoad = [&] {
+                rt::pending::setPendingTempFile(tempFile.c_str());
+                self.notify('r');
+            };
+            return form;
+        });
+    });
+    ASSERT_EQ(child.awaitNote(), 'r');
+    pty.readUntilContains("Huebench");
+    kill(child.pid(), SIGTERM);
+    const int status = child.wait(pty);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(tempFile)) << "the save's temporary file is left behind";
 }
 
 // What whoever started us set up stays theirs: nohup's ignored SIGHUP, a

@@ -33,7 +33,7 @@ TEST_P(PictureDesktop, FormsAreShownAgainOverThePicture) {
     ASSERT_TRUE(pf.appearance().snapshot().has_value());
     EXPECT_EQ(pf.appearance().read(rt::DesktopPattern), 0);
     const rt::TextScreen image = *pf.appearance().snapshot();
-    const rt::TextScreen& s = pf.runtime().screen();
+    const rt::TextScreen& s = pf.runtime().composedScreen();
     for (int r = 0; r < s.height(); ++r)
         for (int c = 0; c < s.width(); ++c)
             if (!coveredByForm(pf.form, r, c)) {
@@ -70,7 +70,7 @@ TEST(PictureDesktop, TheFormsLeaveTheScreenWhileThePictureIsPrinted) {
     const rt::TextScreen& hidden = device.frames.front();
     for (const rt::Cell& c : hidden.cells())
         ASSERT_EQ(c, (rt::Cell{176, rt::makeAttr(7, 0)})) << "only the desktop while hidden";
-    EXPECT_EQ(device.frames.back(), runtime.screen());
+    EXPECT_EQ(device.frames.back(), runtime.composedScreen());
     EXPECT_NE(device.frames.back().at(form.top(), form.left()), runtime.appearance().snapshot()->at(form.top(), form.left()));
 }
 
@@ -85,13 +85,13 @@ TEST(PictureDesktop, ThePictureStaysUntilThePatternIsWrittenAgain) {
     pf.appearance().write(rt::WindowShadow, 0);
     pf.runtime().dispatch(rt::RepaintEvent{});
     pf.form.setLeft(50);  // uncovers where it stood
-    const rt::TextScreen& s = pf.runtime().screen();
+    const rt::TextScreen& s = pf.runtime().composedScreen();
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 50; ++c) ASSERT_EQ(s.at(r, c), picture.at(r, c)) << r << "," << c;
     EXPECT_EQ(pf.desktop(), picture);
 
     pf.appearance().write(rt::DesktopPattern, 177);
-    EXPECT_EQ(pf.runtime().screen().at(0, 0), (rt::Cell{177, rt::makeAttr(14, 1)}));
+    EXPECT_EQ(pf.runtime().composedScreen().at(0, 0), (rt::Cell{177, rt::makeAttr(14, 1)}));
     EXPECT_FALSE(pf.appearance().snapshot().has_value());
 }
 

@@ -35,7 +35,7 @@ struct PictureFixture {
     // The desktop as the user sees it once the form is out of the way.
     const rt::TextScreen& desktop() {
         form.setVisible(false);
-        return fx.runtime.screen();
+        return fx.runtime.composedScreen();
     }
     rt::Runtime& runtime() { return fx.runtime; }
     rt::AppearanceTable& appearance() { return fx.runtime.appearance(); }

@@ -126,9 +126,9 @@ TEST(BricksPicture, DrawnAgainTheyTakeTheNewDesktopColours) {
     pf.form.setVisible(false);
     pf.draw(Bricks);
     pf.appearance().write(rt::DesktopFore, 12);
-    EXPECT_EQ(cell(pf.runtime().screen(), 1, 1).attr, rt::makeAttr(7, 0)) << "the picture holds until drawn again";
+    EXPECT_EQ(cell(pf.runtime().composedScreen(), 1, 1).attr, rt::makeAttr(7, 0)) << "the picture holds until drawn again";
     pf.draw(Bricks);
-    const rt::TextScreen& s = pf.runtime().screen();
+    const rt::TextScreen& s = pf.runtime().composedScreen();
     for (int r = 1; r <= 25; ++r)
         for (int col = 1; col <= 80; ++col) ASSERT_EQ(cell(s, r, col).attr, rt::makeAttr(12, 0)) << r << "," << col;
 }

@@ -5,7 +5,7 @@
 #include "rt/controls.h"
 #include "rt/cp437.h"
 #include "rt/form.h"
-#include "rt/internal/runtime.h"
+#include "rt/internal/form_host.h"
 
 namespace rt {
 
@@ -13,9 +13,10 @@ namespace rt {
 // the Active Border colours since it has no title-bar elements.
 class ComboDropDown : public Popup {
 public:
-    ComboDropDown(Runtime& rt, ComboBox& box) : rt_(rt), box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
+    ComboDropDown(FormHost& host, ComboBox& box)
+        : host_(host), box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
         const Rect anchor = box.screenRect();
-        const int rows = rt.rows();
+        const int rows = host.rows();
         const int h = std::min(box.count(), std::max(1, rows - 2)) + 2;
         rect_ = Rect{anchor.bottom(), anchor.left, h, anchor.width};
         if (rect_.bottom() > rows && anchor.top - h >= 0) rect_.top = anchor.top - h;
@@ -90,7 +91,7 @@ public:
         }
         if (line >= 0 && line < visible_ && top_ + line < box_.count()) {
             highlight_ = top_ + line;
-            rt_.markStale();
+            host_.markStale();
             if (m.action == MouseAction::Release) close(true);
         }
         return true;
@@ -102,17 +103,17 @@ private:
         highlight_ = std::clamp(to, 0, box_.count() - 1);
         if (highlight_ < top_) top_ = highlight_;
         if (highlight_ >= top_ + visible_) top_ = highlight_ - visible_ + 1;
-        rt_.markStale();
+        host_.markStale();
     }
 
     void close(bool pick) {
         closed = true;
         box_.dropped_ = false;
-        rt_.markStale();
+        host_.markStale();
         if (pick && box_.count() > 0) box_.setSelectedIndex(static_cast<int16_t>(highlight_));
     }
 
-    Runtime& rt_;
+    FormHost& host_;
     ComboBox& box_;
     Rect rect_;
     int highlight_;
@@ -140,10 +141,10 @@ void ComboBox::setSelectedIndex(int16_t value) {
 void ComboBox::openList() {
     // The list may have been closed from outside (a close request, hidden
     // forms); an open list takes all input, so it is shut when we get here.
-    Runtime* rt = form() ? form()->runtime() : nullptr;
-    if (!rt || (dropped_ && rt->topPopup()) || count() == 0) return;
+    FormHost* host = form() ? form()->host() : nullptr;
+    if (!host || (dropped_ && host->topPopup()) || count() == 0) return;
     dropped_ = true;
-    rt->openPopup(std::make_unique<ComboDropDown>(*rt, *this));
+    host->openPopup(std::make_unique<ComboDropDown>(*host, *this));
 }
 
 void ComboBox::draw(DrawContext& ctx) const {

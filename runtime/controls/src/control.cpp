@@ -5,7 +5,7 @@
 #include "rt/controls.h"
 #include "rt/error.h"
 #include "rt/form.h"
-#include "rt/internal/runtime.h"
+#include "rt/internal/form_host.h"
 
 namespace rt {
 
@@ -83,7 +83,7 @@ void Control::raiseKeyDown(int16_t code, int16_t shift) {
 }
 
 void Control::changed() const {
-    if (Runtime* rt = form_ ? form_->runtime() : nullptr) rt->markStale();
+    if (FormHost* host = form_ ? form_->host() : nullptr) host->markStale();
 }
 
 uint8_t Control::textAttr(const AppearanceTable& a) const {

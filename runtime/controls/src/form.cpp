@@ -6,7 +6,7 @@
 #include "rt/appearance.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
-#include "rt/internal/runtime.h"
+#include "rt/internal/form_host.h"
 #include "rt/internal/title_bar.h"
 
 namespace rt {
@@ -15,14 +15,14 @@ Form::Form(std::string name) : Visual(3, 10, false), name_(std::move(name)) {}
 Form::~Form() = default;
 
 void Form::changed() const {
-    if (runtime_) runtime_->markStale();
+    if (host_) host_->markStale();
 }
 
 void Form::setVisible(bool v) {
     if (!storeVisible(v)) return;
     if (v && !focused_) focused_ = firstFocusable();
     changed();
-    if (runtime_ && v && loaded_) runtime_->activate(*this);
+    if (host_ && v && loaded_) host_->activate(*this);
 }
 
 void Form::setWindowState(WindowState s) {

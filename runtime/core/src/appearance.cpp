@@ -14,6 +14,15 @@ AppearanceTable::AppearanceTable() : bytes_(kStartBytes) {
     deriveMenuColours();
 }
 
+AppearanceTable::AppearanceTable(const AppearanceTable& other)
+    : bytes_(other.bytes_), menu_(other.menu_), snapshot_(other.snapshot_), redraws_(other.redraws_),
+      screenColumns_(other.screenColumns_) {}
+
+void AppearanceTable::setObserver(AppearanceObserver* owner, int screenColumns) {
+    owner_ = owner;
+    screenColumns_ = screenColumns;
+}
+
 int16_t AppearanceTable::read(int16_t index) const {
     if (static_cast<uint16_t>(index) >= kEntries) raiseError(errPropertyNotFound);
     uint8_t b = bytes_[static_cast<size_t>(index)];
@@ -37,14 +46,17 @@ void AppearanceTable::write(int16_t index, int16_t value) {
     if (index == DesktopPattern) {
         if (unsignedValue > 255) raiseError(errInvalidPropertyValue);
         if (value == 0) {
-            const TextScreen* now = currentScreen ? &currentScreen() : nullptr;
-            if (now && now->width() != kScreenColumns) raiseError(errInvalidScreenMode);
+            if (screenColumns_ != kScreenColumns) raiseError(errInvalidScreenMode);
+            // The owner composes the picture, later and with the table as it
+            // is now; a second write before then asks for the same picture.
+            if (!asWritten_) asWritten_.reset(new AppearanceTable(*this));
             snapshot_.reset();
             bytes_[i] = 0;
-            if (now) snapshot_ = *now;
             deriveMenuColours();
+            tell(AppearanceChange::SnapshotDue);
             return;  // shown wherever the desktop is drawn next
         }
+        asWritten_.reset();
         snapshot_.reset();
         bytes_[i] = static_cast<uint8_t>(value);
         deriveMenuColours();
@@ -77,9 +89,19 @@ void AppearanceTable::deriveMenuColours() {
     menu_.selectedAccessKey = makeAttr(colour(AccessKeyFore), selBack);
 }
 
+void AppearanceTable::takeSnapshot(const TextScreen& screen) {
+    if (!asWritten_) return;
+    asWritten_.reset();
+    snapshot_ = screen;
+}
+
 void AppearanceTable::redraw() {
     ++redraws_;
-    if (onRedraw) onRedraw();
+    tell(AppearanceChange::Redraw);
+}
+
+void AppearanceTable::tell(AppearanceChange change) {
+    if (owner_) owner_->appearanceChanged(change);
 }
 
 }  // namespace rt

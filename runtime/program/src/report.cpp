@@ -1,8 +1,8 @@
-// `huebench --terminal`: what the terminal answered and what the runtime
-// will use, for bug reports. It talks to the terminal through /dev/tty, so
-// that standard output may go to a file. Every byte it did not make itself
-// (the environment's, the terminal's) is printed escaped, so that the
-// report cannot drive the terminal it is shown on.
+// The terminal report (a program's `--terminal`): what the terminal
+// answered and what the runtime will use, for bug reports. It talks to the
+// terminal through /dev/tty, so that standard output may go to a file.
+// Every byte it did not make itself (the environment's, the terminal's) is
+// printed escaped, so that the report cannot drive the terminal it is shown on.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,15 +40,17 @@ void printAnswer(const char* name, term::Query q, const std::optional<std::strin
 
 }  // namespace
 
-int ReportTerminal() {
+int ReportTerminal(const StartOptions& options) {
+    const std::string prefix = options.messagePrefix();
     const term::TerminalEnvironment env = term::environmentNow();
     if (const std::string why = term::unusableTermReason(env.term); !why.empty()) {
-        std::fprintf(stderr, "huebench: %s\n", why.c_str());
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), why.c_str());
         return 1;
     }
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
-        std::fprintf(stderr, "huebench: cannot open the terminal (/dev/tty): %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%scannot open the terminal (/dev/tty): %s\n", prefix.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     term::TerminalAnswers answers;
@@ -66,7 +68,7 @@ int ReportTerminal() {
         columns = terminal.availableColumns();
     } catch (const std::system_error& e) {
         ::close(tty);
-        std::fprintf(stderr, "huebench: %s\n", e.what());
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), e.what());
         return 1;
     }
     ::close(tty);

@@ -5,18 +5,22 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "rt/internal/pending_temp_file.h"
 #include "rt/internal/host.h"
 #include "rt/program.h"
 #include "rt/internal/runtime.h"
 #include "rt/internal/terminal.h"
+#include "rt/internal/tty_guard.h"
 
 namespace rt {
 
 [[noreturn]] void startOnTerminal(const FormFactory& startupForm, const StartOptions& options) {
+    // A signal that ends us also takes away the temporary file of a save under way.
+    term::guard::setCleanupOnSignal(pending::removePendingTempFile);
     std::string whyNot;
     std::unique_ptr<term::Terminal> terminal = term::openTerminal(whyNot);
     if (!terminal) {
-        std::cerr << "huebench: " << whyNot << " (try --help)\n";
+        std::cerr << options.messagePrefix() << whyNot << " (try --help)\n";
         std::exit(1);
     }
     int code = 0;

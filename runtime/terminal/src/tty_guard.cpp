@@ -17,8 +17,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "rt/internal/pending_temp_file.h"
-
 namespace rt::term::guard {
 
 namespace {
@@ -96,9 +94,12 @@ State g_state;
 char g_restorePrefix[kRestorePrefixMax];
 std::atomic<unsigned> g_restorePrefixSize{0};
 
+std::atomic<SignalCleanup> g_cleanupOnSignal{nullptr};
+
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<long>::is_always_lock_free);
+static_assert(std::atomic<SignalCleanup>::is_always_lock_free);
 
 long monotonicMs() {
     timespec now{};
@@ -256,15 +257,19 @@ void onPipedSignal(int sig) {
 // terminal that answers nothing would hold the end up for the whole wait.
 void forgetStartupAnswers() { g_state.probeSentMs.store(-1); }
 
+void cleanUpForSignal() {
+    if (const SignalCleanup cleanup = g_cleanupOnSignal.load()) cleanup();
+}
+
 void onEndSignal(int sig) {
-    rt::pending::removePendingTempFile();
+    cleanUpForSignal();
     forgetStartupAnswers();
     restore();
     dieOf(sig);
 }
 
 void onCrashSignal(int sig, siginfo_t* info, void*) {
-    rt::pending::removePendingTempFile();
+    cleanUpForSignal();
     forgetStartupAnswers();
     restore();
     const bool sent = !info || info->si_code <= 0 || sig == SIGABRT;
@@ -395,6 +400,8 @@ void uninstall() {
     g_state.ownOutFd = false;
     g_state.outFd = -1;
 }
+
+void setCleanupOnSignal(SignalCleanup cleanup) noexcept { g_cleanupOnSignal.store(cleanup); }
 
 int signalPipe() { return g_state.pipe[0]; }
 

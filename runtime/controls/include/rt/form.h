@@ -16,6 +16,7 @@
 
 namespace rt {
 
+class FormHost;
 class Runtime;
 
 enum class WindowState { Normal, Minimized };
@@ -36,8 +37,8 @@ public:
     Form& operator=(const Form&) = delete;
 
     const std::string& name() const { return name_; }
-    // The runtime that loaded the form; null before it is loaded.
-    Runtime* runtime() const { return runtime_; }
+    // The runtime that loaded the form, as its controls see it; null before it is loaded.
+    FormHost* host() const { return host_; }
 
     // Design-time settings.
     std::string caption;
@@ -110,7 +111,7 @@ private:
     void changed() const override;
 
     std::string name_;
-    Runtime* runtime_ = nullptr;
+    FormHost* host_ = nullptr;
     bool loaded_ = false;
     WindowState state_ = WindowState::Normal;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "rt/cp437.h"
@@ -42,6 +42,20 @@ struct MenuColors {
     uint8_t selectedAccessKey = 0;
 };
 
+enum class AppearanceChange : uint8_t {
+    Redraw,       // the whole screen must be drawn again
+    SnapshotDue,  // entry 7 was written 0: the screen is to become the desktop (takeSnapshot)
+};
+
+// The table's owner, told of each change.
+class AppearanceObserver {
+public:
+    virtual void appearanceChanged(AppearanceChange change) = 0;
+
+protected:
+    ~AppearanceObserver() = default;
+};
+
 class AppearanceTable {
 public:
     static constexpr int kEntries = 18;
@@ -64,6 +78,11 @@ public:
 
     // The desktop snapshot taken by writing 0 to entry 7, if one is held.
     const std::optional<TextScreen>& snapshot() const { return snapshot_; }
+    // From a write of 0 to entry 7 until takeSnapshot(): the table as it
+    // stood at that write, for the owner to compose the picture with.
+    const AppearanceTable* snapshotDue() const { return asWritten_.get(); }
+    // The screen the owner composed for a due snapshot becomes the desktop.
+    void takeSnapshot(const TextScreen& screen);
 
     // Edge colours of the 3-D look, from a control's back colour.
     static Colour lightEdge(Colour back);
@@ -72,14 +91,15 @@ public:
     // How many writes asked for a whole-screen redraw (tests observe this).
     long redrawCount() const { return redraws_; }
 
-    // Called when the whole screen must be redrawn.
-    std::function<void()> onRedraw;
-    // Supplies the screen as it is now, composed, for a snapshot.
-    std::function<const TextScreen&()> currentScreen;
+    // Tells `owner` of each change from now on (null for nobody).
+    // `screenColumns` is the width of its screen: a snapshot needs 80.
+    void setObserver(AppearanceObserver* owner, int screenColumns = kScreenColumns);
 
 private:
+    AppearanceTable(const AppearanceTable& other);  // without the owner, for snapshotDue()
     void deriveMenuColours();
     void redraw();
+    void tell(AppearanceChange change);
 
     std::array<uint8_t, kEntries> bytes_;
     // The colour entries as colours (the others hold black), kept with bytes_.
@@ -87,6 +107,9 @@ private:
     MenuColors menu_;
     std::optional<TextScreen> snapshot_;
     long redraws_ = 0;
+    AppearanceObserver* owner_ = nullptr;
+    int screenColumns_ = kScreenColumns;
+    std::unique_ptr<const AppearanceTable> asWritten_;
 };
 
 }  // namespace rt

@@ -33,8 +33,7 @@ Runtime::Runtime(Display& display, InputSource& input, int rows)
       windows_(std::make_unique<wm::WindowManager>(*this)) {
     g_current = this;
     busySince_ = lastPresent_ = clock();
-    appearance_.onRedraw = [this] { markStale(); };
-    appearance_.currentScreen = [this]() -> const TextScreen& { return screen(); };
+    appearance_.setObserver(this, screen_.width());
 }
 
 Runtime::~Runtime() {
@@ -49,44 +48,62 @@ Runtime& Runtime::current() {
     return *g_current;
 }
 
-const TextScreen& Runtime::screen() {
-    if (stale_) compose();
+const TextScreen& Runtime::composedScreen() {
+    takeDueSnapshot();
+    if (stale_) {
+        stale_ = false;
+        if (!formsHidden_) compose(appearance_);  // the bare screen belongs to the program's prints
+    }
     return screen_;
 }
 
-void Runtime::compose() {
-    stale_ = false;
-    if (formsHidden_) return;  // the bare screen belongs to the program's prints
+void Runtime::appearanceChanged(AppearanceChange change) {
+    // A due snapshot waits for takeDueSnapshot(): no composing inside the table's write.
+    if (change == AppearanceChange::Redraw) markStale();
+}
+
+// A write of 0 to entry 7 made the screen the desktop. The picture is taken
+// before the desktop is drawn again or the bare screen changes, composed
+// with the table as it stood at that write; unless nothing changed since
+// the screen was last composed, when it is the screen as it stands.
+void Runtime::takeDueSnapshot() {
+    const AppearanceTable* asWritten = appearance_.snapshotDue();
+    if (!asWritten) return;
+    if (stale_ && !formsHidden_) compose(*asWritten);  // still stale: what changed since shows over it
+    appearance_.takeSnapshot(screen_);
+}
+
+void Runtime::compose(const AppearanceTable& table) {
     Painter p(screen_, Rect{0, 0, screen_.height(), screen_.width()});
-    drawDesktop(p);
+    drawDesktop(p, table);
     const Form* active = activeForm();
     for (const auto& f : forms_) {
         if (!f->loaded() || !f->visible()) continue;
         if (f->windowState() == WindowState::Minimized) {
-            wm::drawIcon(p, *f, f.get() == active, appearance_, windows_->iconRect(*f));
+            wm::drawIcon(p, *f, f.get() == active, table, windows_->iconRect(*f));
             continue;
         }
-        f->draw(p, appearance_, f.get() == active);
-        if (f.get() == active) drawShadow(*f);
+        f->draw(p, table, f.get() == active);
+        if (f.get() == active) drawShadow(*f, table);
     }
     for (const auto& pop : popups_)
-        if (!pop->closed) pop->draw(p, appearance_);
+        if (!pop->closed) pop->draw(p, table);
 }
 
-void Runtime::drawDesktop(Painter& p) {
-    const auto& snap = appearance_.snapshot();
-    if (appearance_.byte(DesktopPattern) == 0 && snap && snap->height() == screen_.height()) {
+void Runtime::drawDesktop(Painter& p, const AppearanceTable& table) {
+    const auto& snap = table.snapshot();
+    if (table.byte(DesktopPattern) == 0 && snap && snap->height() == screen_.height()) {
         screen_.cells() = snap->cells();
         return;
     }
-    p.fill(Rect{0, 0, screen_.height(), screen_.width()}, appearance_.byte(DesktopPattern),
-           makeAttr(appearance_.colour(DesktopFore), appearance_.colour(DesktopBack)));
+    p.fill(Rect{0, 0, screen_.height(), screen_.width()}, table.byte(DesktopPattern),
+           makeAttr(table.colour(DesktopFore), table.colour(DesktopBack)));
 }
 
 // Two columns to the right and one row below; the cells keep their
 // characters in dark grey on black.
-void Runtime::drawShadow(const Form& f) {
-    if (!appearance_.flag(WindowShadow) || f.width() < 3 || f.height() < 2) return;
+void Runtime::drawShadow(const Form& f, const AppearanceTable& table) {
+    if (!table.flag(WindowShadow) || f.width() < 3 || f.height() < 2) return;
     const Rect r = f.rect();
     constexpr uint8_t kShadow = makeAttr(8, 0);
     for (int row = r.top + 1; row <= r.bottom(); ++row)
@@ -132,7 +149,7 @@ CursorState Runtime::cursor() {
 }
 
 void Runtime::present() {
-    const TextScreen& frame = screen();
+    const TextScreen& frame = composedScreen();
     display_.keepInView(keepInView());
     display_.present(frame, cursor());
     lastPresent_ = clock();
@@ -141,7 +158,7 @@ void Runtime::present() {
 Form& Runtime::load(std::unique_ptr<Form> form) {
     Form& f = *form;
     forms_.push_back(std::move(form));
-    f.runtime_ = this;
+    f.host_ = this;
     f.markLoaded(true);
     markStale();
     if (f.onLoad) f.onLoad();
@@ -337,7 +354,7 @@ void Runtime::runLoop(const std::function<bool()>& done) {
 }
 
 int16_t Runtime::processEvents() {
-    screen();
+    composedScreen();
     const auto now = clock();
     if (now - busySince_ >= kBusyBeforeFrames && now - lastPresent_ >= kFrameInterval) present();
     return static_cast<int16_t>(loadedCount());
@@ -367,6 +384,7 @@ int Runtime::runProgram(const std::function<std::unique_ptr<Form>()>& startupFor
 
 void Runtime::reportUntrapped(int number, const std::string& text) {
     errorLine_ = "Run-time error " + std::to_string(number) + ": " + text;
+    takeDueSnapshot();
     closePopups();
     formsHidden_ = false;
     markStale();

@@ -7,17 +7,22 @@
 
 namespace rt {
 
+// Each statement that draws the desktop or changes what the bare screen
+// shows first takes a snapshot still due (see takeDueSnapshot).
+
 void Runtime::hideForms() {
+    takeDueSnapshot();
     if (formsHidden_) return;
     closePopups();
     // Only the desktop stays; from here on nothing repaints over the prints.
     stale_ = false;
     Painter p(screen_, Rect{0, 0, screen_.height(), screen_.width()});
-    drawDesktop(p);
+    drawDesktop(p, appearance_);
     formsHidden_ = true;
 }
 
 void Runtime::showForms() {
+    takeDueSnapshot();
     if (modalForm()) raiseError(errNonModalWhileModal);
     if (screen_.width() != kScreenColumns) raiseError(errInvalidScreenMode);
     formsHidden_ = false;
@@ -32,6 +37,7 @@ void Runtime::setTextColor(std::optional<int16_t> fore, std::optional<int16_t> b
 }
 
 void Runtime::clearScreen() {
+    takeDueSnapshot();
     screen_.fill(0, 0, screen_.height(), screen_.width(), ' ', textAttr_);
     textRow_ = 0;
     textCol_ = 0;
@@ -62,6 +68,7 @@ void Runtime::newTextLine() {
 }
 
 void Runtime::print(std::string_view text, bool lineEnd) {
+    takeDueSnapshot();
     for (char ch : text) {
         // A print that ends in the last column stays there: the wrap happens
         // only when another character follows.

@@ -17,9 +17,14 @@ namespace rt {
 
 using FormFactory = std::function<std::unique_ptr<Form>()>;
 
-// How the start-up service sets up the screen.
+// How the start-up service sets up the screen, and what the runtime's own
+// messages on standard error call the program.
 struct StartOptions {
-    int rows = 0;  // text mode 25, 43 or 50; 0 for the largest that fits
+    int rows = 0;             // text mode 25, 43 or 50; 0 for the largest that fits
+    std::string programName;  // begins each message as "name: "; empty for none
+
+    // "name: ", or nothing without a name.
+    std::string messagePrefix() const { return programName.empty() ? std::string() : programName + ": "; }
 };
 
 // The start-up service: loads the form, shows it, runs the event loop and
@@ -28,8 +33,8 @@ struct StartOptions {
 
 // Asks the terminal what it can do, restores it, and prints what it
 // answered and what the runtime will use to standard output. Returns the
-// process's exit status.
-int ReportTerminal();
+// process's exit status. Of the options only the program's name counts.
+int ReportTerminal(const StartOptions& options = {});
 
 // The screen appearance table of the running program.
 AppearanceTable& ScreenAppearance();

@@ -12,24 +12,10 @@
 
 #include "rt/appearance.h"
 #include "rt/internal/device.h"
+#include "rt/internal/form_host.h"
 #include "rt/form.h"
 
 namespace rt {
-
-// Something drawn above every form that takes the input while open: the
-// drop-down list of a combo box, a window menu, a move in progress.
-class Popup {
-public:
-    virtual ~Popup() = default;
-    virtual void draw(Painter& p, const AppearanceTable& a) const = 0;
-    // Return false to let the event fall through to the forms.
-    virtual bool key(const KeyEvent& k) = 0;
-    virtual bool mouse(const MouseEvent& m) = 0;
-    virtual bool cursor(int& /*row*/, int& /*col*/) const { return false; }
-    // Where it stands on the screen, for a view that shows only part of it.
-    virtual std::optional<Rect> area() const { return std::nullopt; }
-    bool closed = false;
-};
 
 // Thrown to end the program from wherever the runtime decides it ends.
 struct ProgramEnd {
@@ -40,7 +26,7 @@ namespace wm {
 class WindowManager;
 }
 
-class Runtime {
+class Runtime final : public FormHost, private AppearanceObserver {
 public:
     Runtime(Display& display, InputSource& input, int rows);
     ~Runtime();
@@ -52,15 +38,15 @@ public:
     static Runtime& current();
 
     AppearanceTable& appearance() { return appearance_; }
-    int rows() const { return screen_.height(); }
+    int rows() const override { return screen_.height(); }
     int columns() const { return screen_.width(); }
 
-    // The screen as the user sees it, composed if anything changed.
-    const TextScreen& screen();
+    // Composes the screen if anything changed, and returns it as the user sees it.
+    const TextScreen& composedScreen();
     CursorState cursor();
     // What a partial view of the screen must keep in view.
     KeepInView keepInView();
-    void markStale() { stale_ = true; }
+    void markStale() override { stale_ = true; }
     // Composes and shows the screen now.
     void present();
     // The clock that tells how long the program has been busy; tests replace it.
@@ -72,14 +58,14 @@ public:
     const std::vector<std::unique_ptr<Form>>& forms() const { return forms_; }
     int loadedCount() const;
     Form* activeForm() const;
-    void activate(Form& form);
+    void activate(Form& form) override;
     Form* formAt(int row, int col) const;
     Form* modalForm() const;
 
     // Popups.
-    Popup& openPopup(std::unique_ptr<Popup> popup);
+    Popup& openPopup(std::unique_ptr<Popup> popup) override;
     void closePopups();
-    Popup* topPopup() const;
+    Popup* topPopup() const override;
 
     // The event loop. runLoop returns when `done` is true after an event,
     // or when no form is loaded.
@@ -121,9 +107,11 @@ public:
     Display& display() { return display_; }
 
 private:
-    void compose();
-    void drawDesktop(Painter& p);
-    void drawShadow(const Form& f);
+    void appearanceChanged(AppearanceChange change) override;
+    void takeDueSnapshot();
+    void compose(const AppearanceTable& table);
+    void drawDesktop(Painter& p, const AppearanceTable& table);
+    void drawShadow(const Form& f, const AppearanceTable& table);
     std::optional<Rect> withShadow(const Form& f) const;
     void collectGarbage();
     void newTextLine();

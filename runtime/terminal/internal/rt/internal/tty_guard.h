@@ -10,15 +10,20 @@ namespace rt::term::guard {
 
 // Records the tty and installs the handlers. Every catchable signal whose
 // default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
-// SIGIO, SIGRTMIN to SIGRTMAX, ...) removes the temporary file of a save
-// under way, restores the tty and then kills the process with that same
-// signal; one that was ignored or handled already when this is called is
+// SIGIO, SIGRTMIN to SIGRTMAX, ...) runs the cleanup setCleanupOnSignal()
+// gave, restores the tty and then kills the process with that same signal; one that was ignored or handled already when this is called is
 // left as it was. A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) does
 // the same, or goes on to the handler that was there before; ignored, it
 // stays ignored. SIGWINCH, SIGTSTP and SIGCONT are written to the pipe
 // (SIGTSTP not when it was ignored). Also hooks std::terminate and exit.
 // Throws std::system_error when the pipe cannot be made.
 void install(int inFd, int outFd, const termios& saved);
+// What a signal that ends the process removes before it restores the tty
+// (start-up gives the files' pending temporary file), since the tty knows
+// nothing of files. It runs in a signal handler, so it must be
+// async-signal-safe; null for nothing.
+using SignalCleanup = void (*)() noexcept;
+void setCleanupOnSignal(SignalCleanup cleanup) noexcept;
 // Puts the previous handlers back (the tty itself is restored by restore()).
 void uninstall();
 
