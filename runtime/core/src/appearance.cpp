@@ -15,8 +15,8 @@ AppearanceTable::AppearanceTable() : bytes_(kStartBytes) {
 }
 
 AppearanceTable::AppearanceTable(const AppearanceTable& other)
-    : bytes_(other.bytes_), menu_(other.menu_), snapshot_(other.snapshot_), redraws_(other.redraws_),
-      screenColumns_(other.screenColumns_) {}
+    : bytes_(other.bytes_), colours_(other.colours_), menu_(other.menu_), snapshot_(other.snapshot_),
+      redraws_(other.redraws_), screenColumns_(other.screenColumns_) {}
 
 void AppearanceTable::setObserver(AppearanceObserver* owner, int screenColumns) {
     owner_ = owner;
