@@ -2,7 +2,8 @@
 # or of a layer below it, and none anywhere reaches into a folder by a path
 # of its own (".." or absolute). The build's include directories already
 # refuse a header of a layer above; this also catches a file that names one
-# relative to itself, which a compiler always finds.
+# relative to itself, which a compiler always finds; and the program's folders
+# keep to the rt/ headers, the shell to the two editor headers it binds with.
 #   cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -74,6 +75,11 @@ foreach(file ${sources})
   foreach(name ${names})
     if(name MATCHES "(^|/)\\.\\.(/|$)" OR IS_ABSOLUTE "${name}")
       list(APPEND failures "${shown}: \"${name}\" reaches into a folder by path")
+    endif()
+    # Of the editor, the shell binds the events and lays out the swatches only.
+    if(shown MATCHES "^shell/" AND name MATCHES "^editor/"
+       AND NOT name MATCHES "^editor/(event_bindings|swatch_grid)\\.h$")
+      list(APPEND failures "${shown}: \"${name}\" is none of the editor's headers the shell uses")
     endif()
     # The program's folders see the runtime's rt/ headers only.
     if(shown MATCHES "^(editor|shell|wallpaper)/" AND name MATCHES "^rt/internal/")
