@@ -266,7 +266,7 @@ void Runtime::dispatch(const InputEvent& ev) {
     if (const auto* k = std::get_if<KeyEvent>(&ev)) {
         // Close commands and the repaint work whatever is open.
         if (wm::isCloseCommand(*k)) return closeActiveForm();
-        if (k->code == keyA + ('L' - 'A') && k->shift == shiftCtrl) {
+        if (isCtrlLetter(*k, 'L')) {
             display_.invalidate();
             markStale();
             return;

@@ -84,7 +84,7 @@ public:
         if (!stillShown()) return false;
         const bool alt = k.shift & shiftAlt, ctrl = k.shift & shiftCtrl;
         // The close commands and the repaint keep working while the menu is open.
-        if (isCloseCommand(k) || (ctrl && k.code == keyA + ('L' - 'A'))) return false;
+        if (isCloseCommand(k) || isCtrlLetter(k, 'L')) return false;
         switch (k.code) {
         case keyEscape:
         case kKeyAlt: close(); return true;
