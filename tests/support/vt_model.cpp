@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 #include "rt/cp437.h"
 #include "rt/palette.h"
@@ -554,12 +555,16 @@ namespace {
 char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
 
 // What the cell shows where only seven-bit bytes are sent: a full block as a
-// blank in its colour.
+// blank in its colour, the dark shade as the light one in swapped colours.
 void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& shown) {
     if (ch == rt::cp437::kFullBlock) {
         back = fore;
         shown = U' ';
         return;
+    }
+    if (ch == rt::cp437::kDarkShade) {
+        std::swap(fore, back);
+        ch = rt::cp437::kLightShade;
     }
     const rt::term::SevenBitGlyph& g = rt::term::sevenBitGlyph(ch);
     shown = g.lineDrawing ? decLineDrawing(static_cast<uint8_t>(g.byte)) : static_cast<char32_t>(g.byte);

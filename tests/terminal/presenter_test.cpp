@@ -334,7 +334,7 @@ TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
 
 // Without UTF-8 the frame's lines, shades and symbols come through the DEC
 // set where it has them and otherwise as ASCII that reads like them; a full
-// block is a blank in its colour.
+// block is a blank in its colour, and the three shades stay three patterns.
 TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     using namespace cp437;
     const uint8_t shown[] = {kHorizontal, kVertical, kTopLeft, kTopRight, kBottomLeft, kBottomRight, kTeeRight,
@@ -353,9 +353,11 @@ TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     const std::string bytes = p.encode(nullptr, s, kNoCursor);
     EXPECT_EQ(eightBitBytes(caps, bytes), "");
     vt.feed(bytes);
-    const std::string want = "─│┌┐└┘├┤┬┴─│┌┐└┘▒▒# ^v><v=@◆aqK°e";
+    const std::string want = "─│┌┐└┘├┤┬┴─│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
     EXPECT_EQ(vt.rowText(0).substr(0, want.size()), want);
     EXPECT_EQ(vt.cell(0, 19).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the block";
+    EXPECT_EQ(vt.cell(0, 18).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the dark shade";
+    EXPECT_EQ(vt.cell(0, 18).fore, testing_support::expectedColour(1, ColourMode::Ansi16)) << "the dark shade";
     EXPECT_EQ(compareWithFrame(vt, s, ColourMode::Ansi16), "");
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_EQ(bytes.rfind("\x1b(B"), bytes.rfind("\x1b(")) << "the frame ends in ASCII";

@@ -76,6 +76,9 @@ Presenter::Look Presenter::lookOf(Cell cell) const {
     // Without UTF-8 a full block is a blank in its colour, which looks the same.
     if (!caps_.utf8 && cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore.bright()))
         return {' ', std::nullopt, fore};
+    // ... and the dark shade is the light one in swapped colours, so that
+    // the three shades stay three patterns with one shade character.
+    if (!caps_.utf8 && cell.ch == cp437::kDarkShade) return {cp437::kLightShade, back, fore};
     if (!kBlank[cell.ch]) return {cell.ch, fore, back};
     if (caps_.brightBackgroundAsBlock && back.bright()) return {cp437::kFullBlock, back, std::nullopt};
     return {' ', std::nullopt, back};

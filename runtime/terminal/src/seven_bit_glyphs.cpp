@@ -44,8 +44,8 @@ constexpr std::array<SevenBitGlyph, 256> kGlyphs = {
     // 0xA0 á í ó ú ñ Ñ ª º  ¿ ⌐ ¬ ½ ¼ ¡ « »
     A('a'), A('i'), A('o'), A('u'), A('n'), A('N'), A('a'), A('o'),
     A('?'), A('-'), A('-'), A('%'), A('%'), A('!'), A('<'), A('>'),
-    // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖  ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
-    D('a'), D('a'), A('#'), D('x'), D('u'), D('u'), D('u'), D('k'),
+    // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖  ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐ (the presenter draws ▓ as ░ in swapped colours)
+    D('a'), A('#'), D('a'), D('x'), D('u'), D('u'), D('u'), D('k'),
     D('k'), D('u'), D('x'), D('k'), D('j'), D('j'), D('j'), D('k'),
     // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟  ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
     D('m'), D('v'), D('w'), D('t'), D('q'), D('n'), D('t'), D('t'),
