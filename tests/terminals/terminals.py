@@ -11,7 +11,7 @@ import socket
 import subprocess
 import time
 from dataclasses import dataclass, field
-from typing import Callable, Literal, Mapping, Optional
+from typing import Any, Callable, Literal, Mapping, Optional
 
 import harness
 from harness import Wrapped
@@ -131,8 +131,9 @@ def _xterm(rows: int, tn: Optional[str] = None) -> list[str]:
     return ["xterm"] + (["-tn", tn] if tn else []) + ["-geometry", _geometry(rows), "-e"]
 
 
-def _in_xterm(name: str, **spec: object) -> TerminalSpec:
-    return TerminalSpec(name=name, command=_xterm, palette16=XTERM_16, shade="pattern", **spec)  # type: ignore[arg-type]
+def _in_xterm(name: str, **spec: Any) -> TerminalSpec:
+    """A wrapper in plain xterm."""
+    return TerminalSpec(name=name, command=_xterm, palette16=XTERM_16, shade="pattern", **spec)
 
 
 _SPECS = (
