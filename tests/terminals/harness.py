@@ -1,11 +1,15 @@
 """Runs huebench in a real terminal on its own Xvfb display, drives it with
 XTEST input and reads its pixels back from xwd screenshots."""
+from __future__ import annotations
+
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+from dataclasses import dataclass
+from typing import Callable, Mapping, Optional, TypeVar
 
 import xwd_image
 
@@ -16,10 +20,25 @@ class Skip(Exception):
     """The terminal cannot be tried on this machine."""
 
 
+@dataclass(frozen=True)
+class Wrapped:
+    """The inner command as it runs inside a wrapper (tmux, GNU screen, ssh),
+    and how to end whatever the wrapper left running once the terminal is gone."""
+    command: list[str]
+    stop: Callable[[], None]
+
+
+# A wrapper: given the inner script, the session's scratch directory and its
+# environment, starts what it needs and says how to run the script in it.
+Wrap = Callable[[str, str, Mapping[str, str]], Wrapped]
+
+T = TypeVar("T")
+
+
 class Display:
     """An Xvfb server on the first free display number."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size: str = "1280x1024"):
         for program, package in (("Xvfb", "xvfb"), ("xwd", "x11-apps"), ("xdotool", "xdotool")):
             if not shutil.which(program):
                 raise Skip(f"{program} is not installed (Debian package {package})")
@@ -41,7 +60,7 @@ class Display:
             raise Skip("Xvfb did not start")
         self.name = ":" + number.decode().strip()
 
-    def close(self):
+    def close(self) -> None:
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
@@ -50,7 +69,7 @@ class Display:
                 self.proc.kill()
                 self.proc.wait()
 
-    def env(self, locale=True):
+    def env(self, locale: bool = True) -> dict[str, str]:
         """The environment of a session on this display: nothing of the
         terminal the tests run in, and a UTF-8 locale or none at all."""
         env = dict(os.environ)
@@ -64,19 +83,19 @@ class Display:
             env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8")
         return env
 
-    def tool(self, *args):
+    def tool(self, *args: str) -> None:
         subprocess.run(list(args), env=self.env(), check=True, timeout=20,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def screenshot(self, path):
+    def screenshot(self, path: str) -> xwd_image.Image:
         with open(path, "wb") as out:
             subprocess.run(["xwd", "-root", "-silent"], env=self.env(), stdout=out, check=True, timeout=20)
         return xwd_image.read(path)
 
-    def move(self, x, y):
+    def move(self, x: float, y: float) -> None:
         self.tool("xdotool", "mousemove", str(int(x)), str(int(y)))
 
-    def focus_at(self, x, y):
+    def focus_at(self, x: float, y: float) -> None:
         """Gives the window at x, y the keyboard focus, as a window manager
         would; xterm takes no keys once focused so, others (alacritty) see
         no modifiers unless they are."""
@@ -87,16 +106,16 @@ class Display:
         if window:
             self.tool("xdotool", "windowfocus", window)
 
-    def keys(self, *names):
+    def keys(self, *names: str) -> None:
         self.tool("xdotool", "key", "--delay", "80", *names)
 
-    def click(self, x, y):
+    def click(self, x: float, y: float) -> None:
         self.move(x, y)
         time.sleep(0.1)
         self.tool("xdotool", "click", "1")
 
 
-def wait_for(predicate, timeout, step=0.2):
+def wait_for(predicate: Callable[[], T], timeout: float, step: float = 0.2) -> T:
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         value = predicate()
@@ -136,7 +155,8 @@ WRAPPER = 'cd "$SCRATCH"; "$@" 2> wrapped.err; echo $? > wrapped.status'
 class Session:
     """One terminal window on a display, running the inner script."""
 
-    def __init__(self, display, command, huebench, extra_env=None, wrap=None, locale=True):
+    def __init__(self, display: Display, command: list[str], huebench: str,
+                 extra_env: Optional[Mapping[str, str]] = None, wrap: Optional[Wrap] = None, locale: bool = True):
         self.display = display
         self.scratch = tempfile.mkdtemp(prefix="huebench-term-")
         script = os.path.join(self.scratch, "run.sh")
@@ -148,37 +168,39 @@ class Session:
         env.update(SCRATCH=self.scratch, HERE=HERE, HUEBENCH=huebench, HOME=self.scratch,
                    XDG_CONFIG_HOME=os.path.join(self.scratch, "config"))
         env.update(extra_env or {})
-        self.cleanup = None
+        self.wrapped: Optional[Wrapped] = None
         inner = ["sh", script]
         if wrap is not None:
-            inner = wrap(script, self.scratch, env)
-            if isinstance(inner, tuple):
-                inner, self.cleanup = inner
-            inner = ["sh", "-c", WRAPPER, "wrapper"] + inner
+            try:
+                self.wrapped = wrap(script, self.scratch, env)
+            except BaseException:
+                self.remove()
+                raise
+            inner = ["sh", "-c", WRAPPER, "wrapper"] + self.wrapped.command
         self.log = open(os.path.join(self.scratch, "terminal.log"), "wb")
         self.proc = subprocess.Popen(command + inner, env=env, cwd=self.scratch, stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
 
-    def path(self, name):
+    def path(self, name: str) -> str:
         return os.path.join(self.scratch, name)
 
-    def read(self, name):
+    def read(self, name: str) -> Optional[str]:
         try:
             with open(self.path(name), errors="replace") as f:
                 return f.read()
         except OSError:
             return None
 
-    def wait_file(self, name, timeout):
+    def wait_file(self, name: str, timeout: float) -> bool:
         return wait_for(lambda: os.path.exists(self.path(name)) or self.proc.poll() is not None, timeout) \
             and os.path.exists(self.path(name))
 
-    def output(self):
+    def output(self) -> str:
         self.log.flush()
         with open(self.path("terminal.log"), "rb") as f:
             return f.read().decode(errors="replace")[-2000:]
 
-    def why_not_started(self, timeout):
+    def why_not_started(self, timeout: float) -> str:
         """Never empty: how the terminal ended, or that it is still there,
         and whatever it and the command it ran said."""
         status = self.proc.poll()
@@ -194,7 +216,7 @@ class Session:
             said.append(f"the command in it ended with status {wrapped}")
         return how + ("; " + "; ".join(said) if said else "; it wrote nothing")
 
-    def close(self):
+    def close(self) -> None:
         """Lets the inner script end, then ends the terminal and the wrapper."""
         with open(self.path("release"), "w"):
             pass
@@ -210,10 +232,10 @@ class Session:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
         self.log.close()
-        if self.cleanup:
-            self.cleanup()
+        if self.wrapped:
+            self.wrapped.stop()
 
-    def end_processes(self):
+    def end_processes(self) -> list[tuple[int, str]]:
         """Ends whatever the session started that is still running, and
         returns what that was: once the session and its display are closed,
         nothing should be."""
@@ -222,11 +244,11 @@ class Session:
         end_processes(self.scratch)
         return left
 
-    def remove(self):
+    def remove(self) -> None:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
-def processes_of(scratch):
+def processes_of(scratch: str) -> list[tuple[int, str]]:
     """(pid, command) of each process whose environment names this session's
     scratch directory: what the session started, however it detached."""
     marker = f"SCRATCH={scratch}".encode()
@@ -246,7 +268,7 @@ def processes_of(scratch):
     return found
 
 
-def end_processes(scratch):
+def end_processes(scratch: str) -> None:
     for sig in (signal.SIGTERM, signal.SIGKILL):
         for pid, _ in processes_of(scratch):
             try:
@@ -257,7 +279,7 @@ def end_processes(scratch):
             return
 
 
-def parse_report(text):
+def parse_report(text: Optional[str]) -> dict[str, str]:
     """`huebench --terminal` lines as a dict: the key before the first colon."""
     report = {}
     for line in (text or "").splitlines():

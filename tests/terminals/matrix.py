@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Runs huebench in real terminals under Xvfb and checks what they show.
 
-  matrix.py --huebench BIN CASE...        check; exit 0, 1 on a fault, 77 if skipped
-  matrix.py --huebench BIN --table FILE   run every case, rewrite FILE's table
+  matrix.py --huebench BIN --layout TOOL CASE...        check; exit 0, 1 on a fault, 77 if skipped
+  matrix.py --huebench BIN --layout TOOL --table FILE   run every case, rewrite FILE's table
+
+TOOL is huebench-layout, which says where the dialog's controls stand.
 
 A case is a terminal at the size the checks need (NAME), at its default
 80x24 (NAME.80x24), or started with LANG unset (NAME.LANG-unset).
 """
+from __future__ import annotations
+
 import argparse
 import concurrent.futures
 import functools
@@ -14,23 +18,51 @@ import os
 import re
 import sys
 import time
+from dataclasses import dataclass, field
+from typing import Callable, Optional, Sequence, TypeVar
 
 sys.dont_write_bytecode = True   # keep the source tree as it is
 
 import harness  # noqa: E402
 import screen_checks as sc  # noqa: E402
 import terminals  # noqa: E402
+import xwd_image  # noqa: E402
 
 TOLERANCE = 14          # for the shade's pixels, which font smoothing mixes
 FLAT = 1                # for flat colours: tight enough to tell 168 from 170
 STARTUP_TIMEOUT = 30
 
+T = TypeVar("T")
 
-def colour_text(rgb):
+
+@dataclass
+class CaseResult:
+    """What one case showed, for the test's verdict and the README's table."""
+    case: str          # NAME, NAME.80x24 or NAME.LANG-unset
+    terminal: str
+    how: str
+    version: str
+    term: str = ""                                         # TERM inside the terminal
+    report: dict[str, str] = field(default_factory=dict)   # what `huebench --terminal` said
+    pixels: str = ""                                       # what the screenshots showed, when all was well
+    problems: list[str] = field(default_factory=list)
+    alt: Optional[str] = None                              # what went wrong with the Alt keys
+    note: Optional[str] = None                             # what is known and not a fault
+    skipped: Optional[str] = None                          # why the case could not run here
+    left: list[tuple[int, str]] = field(default_factory=list)   # processes still running after it
+    scratch: Optional[str] = None                          # its screenshots, when kept
+    seconds: float = 0.0
+
+    def faults(self) -> list[str]:
+        return self.problems + ([f"Alt keys: {self.alt}"] if self.alt else [])
+
+
+def colour_text(rgb: Sequence[float]) -> str:
     return ",".join(str(round(v)) for v in rgb)
 
 
-def check_shade(grid, fore, back, style, problems, when, rows, reference=None):
+def check_shade(grid: sc.Grid, fore: sc.RGB, back: sc.RGB, style: str, problems: list[str], when: str, rows: int,
+                reference: Optional[list[float]] = None) -> list[float]:
     """Every desktop cell shows the shade: both colours (pattern) or one mix
     (blend); with a reference, each cell's coverage matches the one before."""
     cells = sc.shade_cells(grid, fore, back, TOLERANCE, rows)
@@ -53,7 +85,7 @@ def check_shade(grid, fore, back, style, problems, when, rows, reference=None):
     return coverages
 
 
-def saved_wallpaper(session):
+def saved_wallpaper(session: harness.Session) -> tuple[Optional[str], Optional[str]]:
     """The wallpaper entry of the settings file OK saved, or why there is none."""
     names = [n for n in os.listdir(session.scratch) if n.lower() == "huebench.ini"]
     if not names:
@@ -64,49 +96,54 @@ def saved_wallpaper(session):
     return lines[sc.WALLPAPER_LINE - 1].strip(), None
 
 
-def run_case(case, huebench, keep=False):
-    name, variant = terminals.split_case(case)
-    spec = terminals.TERMINALS[name]
-    setup = terminals.VARIANTS[variant]
-    rows = setup["rows"]
+def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = False) -> CaseResult:
+    case = terminals.case(case_name)
+    spec, rows = case.terminal, case.variant.rows
     began = time.monotonic()
-    result = dict(case=case, name=name, variant=variant, how=spec.get("how", ""), version=terminals.version(name),
-                  term="", report={}, pixels="", problems=[], alt=None, note=None, skipped=None, left=[])
-    reason = terminals.missing(name)
+    result = CaseResult(case=case.name, terminal=spec.name, how=spec.how, version=terminals.version(spec))
+    reason = terminals.missing(spec)
     if reason:
-        result["skipped"] = reason
+        result.skipped = reason
         return result
-    display = session = None
+    display: Optional[harness.Display] = None
+    session: Optional[harness.Session] = None
     try:
         display = harness.Display("1024x768")
-        session = harness.Session(display, spec["command"](rows + spec.get("status_rows", 0)), huebench,
-                                  spec.get("env"), spec.get("wrap"), locale=setup["locale"])
+        session = harness.Session(display, spec.command(rows + spec.status_rows), huebench,
+                                  spec.env, spec.wrap, locale=case.variant.locale)
         if not session.wait_file("started", STARTUP_TIMEOUT):
-            result["skipped"] = f"{name} did not start under Xvfb: {session.why_not_started(STARTUP_TIMEOUT)}"
+            result.skipped = f"{spec.name} did not start under Xvfb: {session.why_not_started(STARTUP_TIMEOUT)}"
             return result
-        result["term"] = (session.read("term") or "").strip()
+        result.term = (session.read("term") or "").strip()
         report = harness.parse_report(session.read("report"))
-        result["report"] = report
+        result.report = report
         mode = report.get("colour", "16")
         palette = sc.parse_palette(session.read("palette"))
-        colours = [sc.expected_colour(k, mode, palette, spec.get("palette16")) for k in range(16)]
+        colours = [sc.expected_colour(k, mode, palette, spec.palette16) for k in range(16)]
         # The inner script's prompt after exit is a block in the terminal's colour 5.
-        prompt_colour = palette.get(5) or (spec.get("palette16") or terminals.XTERM_16)[5]
-        problems = result["problems"]
+        prompt_colour = palette.get(5) or (spec.palette16 or terminals.XTERM_16)[5]
+        problems = result.problems
         shots = session.scratch
+        screen = display   # not None, for the closures below
+        # A blank stretch of the interior's top row, and a cell in its middle.
+        interior = layout.interior
+        middle = (interior.left + interior.right) // 2
+        grey_sample = (interior.top, middle - 20, 1, 40)
+        rest_at = (interior.top, middle)
 
-        def shot(tag):
-            return display.screenshot(os.path.join(shots, tag + ".xwd"))
+        def shot(tag: str) -> xwd_image.Image:
+            return screen.screenshot(os.path.join(shots, tag + ".xwd"))
 
-        def settled(tag, check, timeout):
+        def settled(tag: str, check: Callable[[sc.Grid, list[str]], T], timeout: float) \
+                -> tuple[Optional[sc.Grid], Optional[T], list[str]]:
             """Screenshots until `check` finds nothing wrong or time is up: the
             terminal draws when it gets to it. Returns the grid and problems."""
-            state = {}
+            state: dict = {}
 
-            def attempt():
-                found = []
+            def attempt() -> bool:
+                found: list[str] = []
                 try:
-                    state["grid"] = sc.Grid(shot(tag), colours[sc.LIGHT_GREY], TOLERANCE)
+                    state["grid"] = sc.Grid(shot(tag), colours[sc.LIGHT_GREY], TOLERANCE, layout)
                     state["value"] = check(state["grid"], found)
                 except AssertionError as e:
                     found.append(str(e))
@@ -115,31 +152,32 @@ def run_case(case, huebench, keep=False):
             harness.wait_for(attempt, timeout, step=0.3)
             return state.get("grid"), state.get("value"), state["problems"]
 
-        def start_up(grid, found):
-            grey = sc.dominant(grid.cell(sc.INTERIOR_ROW, 20, 1, 40))
+        def start_up(grid: sc.Grid, found: list[str]) -> list[float]:
+            grey = sc.dominant(grid.cell(*grey_sample))
             if not sc.close(grey, colours[sc.LIGHT_GREY], FLAT):
                 found.append(f"the dialog's grey is {grey}, expected {colours[sc.LIGHT_GREY]} in {mode} colours")
-            sc.check_swatches(grid, sc.FORE_SWATCH_ROW, colours, FLAT, found, "ForeColor")
-            return check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLACK], spec["shade"], found, "desktop",
+            sc.check_swatches(grid, sc.FORE_SWATCHES, colours, FLAT, found, "ForeColor")
+            return check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLACK], spec.shade, found, "desktop",
                                rows)
 
         grid, before, found = settled("start", start_up, 20)
         problems += [f"start-up in a terminal of 80x{rows}: " + p for p in found]
-        if not grid or found:
+        if not grid or found or before is None:
             return result
 
         # A few keys choose the desktop in the list, a click makes it blue.
-        if spec.get("needs_focus"):
-            display.focus_at(*grid.centre(sc.INTERIOR_ROW, 40))
+        if spec.needs_focus:
+            display.focus_at(*grid.centre(*rest_at))
         else:
-            display.move(*grid.centre(sc.INTERIOR_ROW, 40))
+            display.move(*grid.centre(*rest_at))
         display.keys("Down", "Down", "Down")
         time.sleep(0.3)
-        display.click(*grid.centre(*sc.swatch_cell(sc.BLUE, sc.BACK_SWATCH_ROW)))
+        blue = layout.control(sc.BACK_SWATCHES, sc.BLUE)
+        display.click(*grid.centre(blue.top, blue.left))
 
-        def blue_desktop(grid, found):
-            sc.check_swatches(grid, sc.BACK_SWATCH_ROW, colours, FLAT, found, "BackColor")
-            check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLUE], spec["shade"], found, "desktop", rows,
+        def blue_desktop(grid: sc.Grid, found: list[str]) -> None:
+            sc.check_swatches(grid, sc.BACK_SWATCHES, colours, FLAT, found, "BackColor")
+            check_shade(grid, colours[sc.LIGHT_GREY], colours[sc.BLUE], spec.shade, found, "desktop", rows,
                         before)
 
         grid, _, found = settled("blue", blue_desktop, 10)
@@ -151,22 +189,22 @@ def run_case(case, huebench, keep=False):
         # entry; OK saves it and ends the program.
         display.keys("alt+w", "Down")
         time.sleep(0.5)
-        display.click(*grid.centre(*sc.OK_CELL))
+        display.click(*grid.centre(*layout.control(sc.OK_BUTTON).centre_cell()))
         if not session.wait_file("finished", 15):
             problems.append("the program did not end on a click on OK")
             return result
         wallpaper, why = saved_wallpaper(session)
         if wallpaper != "1":
-            result["alt"] = (why or f"Alt+W then Down left the wallpaper at entry {wallpaper}, not 1 "
-                                    "(the settings file's line 19 after OK)")
-            if not setup["locale"] and "alt_lost_without_locale" in spec:
-                result["note"] = f"Alt keys do not arrive: {spec['alt_lost_without_locale']}"
-                result["alt"] = None
-        after = []
+            result.alt = (why or f"Alt+W then Down left the wallpaper at entry {wallpaper}, not 1 "
+                                 "(the settings file's line 19 after OK)")
+            if not case.variant.locale and spec.alt_lost_without_locale is not None:
+                result.note = f"Alt keys do not arrive: {spec.alt_lost_without_locale}"
+                result.alt = None
+        after: list[str] = []
+        final_grid = grid
 
-        def clean_after_exit():
-            after[:] = sc.after_exit_faults(shot("after"), grid, rows, spec.get("alternate_screen", True),
-                                            prompt_colour)
+        def clean_after_exit() -> bool:
+            after[:] = sc.after_exit_faults(shot("after"), final_grid, rows, spec.alternate_screen, prompt_colour)
             return not after
         harness.wait_for(clean_after_exit, 5, step=0.5)
         problems += after
@@ -175,14 +213,14 @@ def run_case(case, huebench, keep=False):
         if session.read("stty.before") != session.read("stty.after"):
             problems.append("the tty modes differ after exit")
 
-        shade = "two-colour ░" if spec["shade"] == "pattern" else "blended ░"
+        shade = "two-colour ░" if spec.shade == "pattern" else "blended ░"
         own = " (its own colour 7)" if mode == "16" else ""
-        result["pixels"] = (f"grey {colour_text(colours[sc.LIGHT_GREY])}{own}, 32 swatches, {shade}, "
-                            f"blue desktop in all {len(sc.desktop_cells(rows))} cells, restored, "
-                            "prompt on a clean line")
+        result.pixels = (f"grey {colour_text(colours[sc.LIGHT_GREY])}{own}, {layout.swatch_count()} swatches, "
+                         f"{shade}, blue desktop in all {len(layout.desktop_cells(rows))} cells, restored, "
+                         "prompt on a clean line")
         return result
     except harness.Skip as e:
-        result["skipped"] = str(e) or f"{name} cannot be tried here"
+        result.skipped = str(e) or f"{spec.name} cannot be tried here"
         return result
     finally:
         # The case ends with its display: what it started must end with it.
@@ -191,32 +229,28 @@ def run_case(case, huebench, keep=False):
         if display:
             display.close()
         if session:
-            result["left"] = session.end_processes()
-            if result["left"]:
-                result["problems"].append("processes still running after the case: " +
-                                          ", ".join(f"{pid} {cmd[:60]}" for pid, cmd in result["left"]))
-            if keep or faults(result):
-                result["scratch"] = session.scratch
+            result.left = session.end_processes()
+            if result.left:
+                result.problems.append("processes still running after the case: " +
+                                       ", ".join(f"{pid} {cmd[:60]}" for pid, cmd in result.left))
+            if keep or result.faults():
+                result.scratch = session.scratch
             else:
                 session.remove()
-        result["seconds"] = time.monotonic() - began
+        result.seconds = time.monotonic() - began
 
 
-def faults(result):
-    return result["problems"] + ([f"Alt keys: {result['alt']}"] if result["alt"] else [])
-
-
-def describe(result):
-    if result["skipped"]:
-        return f"{result['case']}: skipped: {result['skipped']}"
-    took = f" [{result.get('seconds', 0):.0f} s]"
-    r = result["report"]
-    head = (f"{result['case']} ({result['version']}, TERM={result['term']}): colour {r.get('colour')}, "
+def describe(result: CaseResult) -> str:
+    if result.skipped:
+        return f"{result.case}: skipped: {result.skipped}"
+    took = f" [{result.seconds:.0f} s]"
+    r = result.report
+    head = (f"{result.case} ({result.version}, TERM={result.term}): colour {r.get('colour')}, "
             f"repeat-ascii {r.get('repeat-ascii')}, sync-output {r.get('sync-output')}")
-    if faults(result):
-        return head + took + "\n  " + "\n  ".join(faults(result)) + f"\n  screenshots in {result.get('scratch')}"
-    alt = result["note"] or "Alt+W then Down chose the next wallpaper"
-    return head + took + ": " + result["pixels"] + ", " + alt
+    if result.faults():
+        return head + took + "\n  " + "\n  ".join(result.faults()) + f"\n  screenshots in {result.scratch}"
+    alt = result.note or "Alt+W then Down chose the next wallpaper"
+    return head + took + ": " + result.pixels + ", " + alt
 
 
 # Rows for what the matrix cannot run here, written by hand from what was tried.
@@ -225,33 +259,33 @@ MANUAL_ROWS = [
 ]
 
 
-def verdict(result):
+def verdict(result: Optional[CaseResult]) -> str:
     """One cell of the table for a whole case."""
     if result is None:
         return "not tried"
-    if result["skipped"]:
-        return f"skipped: {result['skipped']}"
-    if faults(result):
-        return "FAILED: " + "; ".join(faults(result))
-    return "yes" + (f"; {result['note']}" if result["note"] else "")
+    if result.skipped:
+        return f"skipped: {result.skipped}"
+    if result.faults():
+        return "FAILED: " + "; ".join(result.faults())
+    return "yes" + (f"; {result.note}" if result.note else "")
 
 
-def table_row(main, at_80x24, lang_unset):
-    name = main["name"] + (f" ({main['how']})" if main["how"] else "")
+def table_row(main: CaseResult, at_80x24: Optional[CaseResult], lang_unset: Optional[CaseResult]) -> str:
+    name = main.terminal + (f" ({main.how})" if main.how else "")
     non_utf8 = verdict(lang_unset)
-    if main["skipped"]:
-        return f"| {name} | {main['version']} | | | skipped: {main['skipped']} | | {verdict(at_80x24)} | {non_utf8} |"
-    r = main["report"]
+    if main.skipped:
+        return f"| {name} | {main.version} | | | skipped: {main.skipped} | | {verdict(at_80x24)} | {non_utf8} |"
+    r = main.report
     reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
                 f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
-    shown = main["pixels"] if not main["problems"] else "FAILED: " + "; ".join(main["problems"])
-    alt = "yes" if not main["alt"] else "no: " + main["alt"]
-    return (f"| {name} | {main['version']} | {main['term']} | {reported} | {shown} | {alt} | "
+    shown = main.pixels if not main.problems else "FAILED: " + "; ".join(main.problems)
+    alt = "yes" if not main.alt else "no: " + main.alt
+    return (f"| {name} | {main.version} | {main.term} | {reported} | {shown} | {alt} | "
             f"{verdict(at_80x24)} | {non_utf8} |")
 
 
-def write_table(path, results):
-    by_case = {r["case"]: r for r in results}
+def write_table(path: str, results: list[CaseResult]) -> None:
+    by_case = {r.case: r for r in results}
     lines = ["<!-- terminals table: written by `make terminals` -->",
              "| terminal | version | TERM | `--terminal` reported | what the pixels showed | Alt keys | 80×24 "
              "| non-UTF-8 |",
@@ -271,31 +305,34 @@ def write_table(path, results):
         f.write(pattern.sub(lambda _m: block, text))
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--huebench", required=True)
+    parser.add_argument("--layout", required=True, help="huebench-layout, which says where the dialog stands")
     parser.add_argument("--table")
     parser.add_argument("--keep", action="store_true", help="keep the screenshots")
     parser.add_argument("--jobs", type=int, default=8, help="cases at once, each on its own Xvfb")
     parser.add_argument("cases", nargs="*", help="NAME, NAME.80x24 or NAME.LANG-unset; all without")
     args = parser.parse_args()
-    cases = args.cases or terminals.cases()
+    cases: list[str] = args.cases or [c.name for c in terminals.cases()]
     for case in cases:
         try:
-            terminals.split_case(case)
+            terminals.case(case)
         except KeyError as e:
             parser.error(str(e))
     huebench = os.path.abspath(args.huebench)
+    layout = sc.Layout.read(os.path.abspath(args.layout))
     # Processes, not threads: reading the screenshots is Python's own work.
     with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(functools.partial(run_case, huebench=huebench, keep=args.keep), cases))
+        results = list(pool.map(functools.partial(run_case, huebench=huebench, layout=layout, keep=args.keep),
+                                cases))
     for r in results:
         print(describe(r))
     if args.table:
         write_table(args.table, results)
-    if any(faults(r) for r in results):
+    if any(r.faults() for r in results):
         return 1
-    if all(r["skipped"] for r in results):
+    if all(r.skipped for r in results):
         return 77
     return 0
 

@@ -15,7 +15,7 @@ import screen_checks  # noqa: E402
 INDEXES = list(range(16)) + sorted({screen_checks.nearest256(c) for c in screen_checks.CGA})
 
 
-def main():
+def main() -> int:
     fd = os.open("/dev/tty", os.O_RDWR | os.O_NOCTTY)
     saved = termios.tcgetattr(fd)
     tty.setraw(fd)
@@ -33,6 +33,7 @@ def main():
     for m in re.finditer(rb"\033\]4;(\d+);rgb:([0-9a-fA-F]+)/([0-9a-fA-F]+)/([0-9a-fA-F]+)", answers):
         channels = [round(int(h, 16) * 255 / (16 ** len(h) - 1)) for h in m.groups()[1:]]
         print(int(m.group(1)), *channels)
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,37 +1,84 @@
 """What the dialog should look like in pixels, given the colour mode the
-program reports and the colours the terminal itself answers."""
+program reports and the colours the terminal itself answers, and where it
+stands, as huebench-layout says."""
+from __future__ import annotations
+
+import json
+import subprocess
 from collections import Counter
+from dataclasses import dataclass
+from typing import Sequence
+
+import xwd_image
+
+RGB = tuple[int, int, int]
+Colour = tuple[float, float, float]   # a mean of pixels
+Cell = tuple[int, int]                # row, column
 
 # The sixteen colours of the text screen, and the order ANSI numbers them in.
-CGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
-       (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
-       (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+CGA: list[RGB] = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+                  (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+                  (255, 85, 255), (255, 255, 85), (255, 255, 255)]
 CGA_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 LIGHT_GREY, BLACK, BLUE = 7, 0, 1
-
-# The 80x25 layout of the dialog as it starts.
-INTERIOR_ROW, INTERIOR_COLS = 5, (11, 69)        # blank grey from column 11 up to the frame at 69
-INTERIOR_LAST_ROW = 19                            # column 11 is blank from row 5 to here
-SWATCH_COL = 38                                   # swatch k: 2x2 cells at column 38 + 2 (k % 8)
-FORE_SWATCH_ROW, BACK_SWATCH_ROW = 7, 13          # and row base + 2 (k // 8)
-OK_CELL, CANCEL_CELL = (7, 61), (10, 61)
 WALLPAPER_LINE = 19                               # of the settings file, the wallpaper's entry
+# The controls of the dialog the checks look at or click, by the design's names.
+FORE_SWATCHES, BACK_SWATCHES, OK_BUTTON = "picFColor", "picBColor", "cmdOK"
 
 
-def desktop_cells(rows=25):
-    """Cells of the desktop that neither the dialog nor its shadow covers, in
-    the first `rows` rows: those a terminal of that height shows."""
-    cells = [(r, c) for r in list(range(4)) + list(range(22, rows)) for c in range(80)]
-    cells += [(r, c) for r in range(4, 22) for c in list(range(10)) + list(range(72, 80))]
-    return cells
+@dataclass(frozen=True)
+class Rect:
+    top: int
+    left: int
+    height: int
+    width: int
+
+    @property
+    def bottom(self) -> int:   # one past
+        return self.top + self.height
+
+    @property
+    def right(self) -> int:    # one past
+        return self.left + self.width
+
+    def contains(self, row: int, col: int) -> bool:
+        return self.top <= row < self.bottom and self.left <= col < self.right
+
+    def centre_cell(self) -> Cell:
+        return self.top + self.height // 2, self.left + self.width // 2
 
 
-def swatch_cell(k, base_row):
-    return base_row + 2 * (k // 8), SWATCH_COL + 2 * (k % 8)
+@dataclass(frozen=True)
+class Layout:
+    """The dialog on the text screen as it starts: the window with its
+    shadow, its interior (blank grey along the top row and the left
+    column) and each control's rectangle by name and array index."""
+    columns: int
+    window: Rect
+    interior: Rect
+    controls: dict[tuple[str, int], Rect]
+
+    @staticmethod
+    def read(tool: str) -> Layout:
+        """What `huebench-layout` prints."""
+        data = json.loads(subprocess.run([tool], capture_output=True, text=True, check=True, timeout=60).stdout)
+        return Layout(columns=data["columns"], window=Rect(**data["window"]), interior=Rect(**data["interior"]),
+                      controls={(c["name"], c["index"]): Rect(**c["rect"]) for c in data["controls"]})
+
+    def control(self, name: str, index: int = -1) -> Rect:
+        return self.controls[(name, index)]
+
+    def swatch_count(self) -> int:
+        return sum(name in (FORE_SWATCHES, BACK_SWATCHES) for name, _ in self.controls)
+
+    def desktop_cells(self, rows: int = 25) -> list[Cell]:
+        """Cells of the desktop that neither the dialog nor its shadow covers, in
+        the first `rows` rows: those a terminal of that height shows."""
+        return [(r, c) for r in range(rows) for c in range(self.columns) if not self.window.contains(r, c)]
 
 
 # The standard 256-colour table above the sixteen.
-def _xterm256(index):
+def _xterm256(index: int) -> RGB:
     if index >= 232:
         v = 8 + 10 * (index - 232)
         return v, v, v
@@ -40,14 +87,14 @@ def _xterm256(index):
     return levels[i // 36], levels[i // 6 % 6], levels[i % 6]
 
 
-def nearest256(rgb):
-    def dist(c):
+def nearest256(rgb: RGB) -> int:
+    def dist(c: RGB) -> int:
         return sum((a - b) ** 2 for a, b in zip(c, rgb))
     # Ties go to the cube, the way the program breaks them.
     return min(range(16, 256), key=lambda i: (dist(_xterm256(i)), i >= 232, i))
 
 
-def expected_colour(k, mode, palette, default16):
+def expected_colour(k: int, mode: str, palette: dict[int, RGB], default16: Sequence[RGB] | None) -> RGB:
     """The pixel colour of text-screen colour k on this terminal."""
     if mode == "truecolor":
         return CGA[k]
@@ -62,30 +109,32 @@ def expected_colour(k, mode, palette, default16):
     return default16[index]
 
 
-def parse_palette(text):
-    palette = {}
+def parse_palette(text: str | None) -> dict[int, RGB]:
+    palette: dict[int, RGB] = {}
     for line in (text or "").splitlines():
         parts = line.split()
         if len(parts) == 4:
-            palette[int(parts[0])] = tuple(int(p) for p in parts[1:])
+            palette[int(parts[0])] = (int(parts[1]), int(parts[2]), int(parts[3]))
     return palette
 
 
-def close(a, b, tolerance):
+def close(a: Sequence[float], b: Sequence[float], tolerance: float) -> bool:
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def mean(pixels):
+def mean(pixels: Sequence[RGB]) -> Colour:
     n = len(pixels)
-    return tuple(sum(p[i] for p in pixels) / n for i in range(3))
+    return sum(p[0] for p in pixels) / n, sum(p[1] for p in pixels) / n, sum(p[2] for p in pixels) / n
 
 
 class Grid:
-    """Where the cells are in a screenshot, found from the dialog's grey."""
+    """Where the cells are in a screenshot, found from the dialog's grey:
+    the longest grey run is the interior's top row, and the grey down its
+    left column is the interior's height."""
 
-    def __init__(self, image, grey, tolerance):
+    def __init__(self, image: xwd_image.Image, grey: RGB, tolerance: float, layout: Layout):
         self.image = image
-        self.dialog_grey, self.tolerance = grey, tolerance
+        self.dialog_grey, self.tolerance, self.layout = grey, tolerance, layout
         best = (0, 0, 0)  # run length, x, y
         for y in range(0, image.height, 2):
             run, start = 0, 0
@@ -99,8 +148,8 @@ class Grid:
                 else:
                     run = 0
         run, left, y = best
-        cols = INTERIOR_COLS[1] - INTERIOR_COLS[0]
-        self.cw = run / cols
+        interior = layout.interior
+        self.cw = run / interior.width
         if self.cw < 4:
             raise AssertionError(f"no dialog grey {grey} (±{tolerance}) on the screen; "
                                  f"most common colours: {common_colours(image)}")
@@ -110,47 +159,54 @@ class Grid:
             top -= 1
         while bottom + 1 < image.height and close(image.pixel(x, bottom + 1), grey, tolerance):
             bottom += 1
-        self.ch = (bottom + 1 - top) / (INTERIOR_LAST_ROW + 1 - INTERIOR_ROW)
-        self.x0 = left - INTERIOR_COLS[0] * self.cw
-        self.y0 = top - INTERIOR_ROW * self.ch
+        self.ch = (bottom + 1 - top) / interior.height
+        self.x0 = left - interior.left * self.cw
+        self.y0 = top - interior.top * self.ch
         if not (self.ch > self.cw and self.ch < 4 * self.cw and self.x0 > -self.cw and self.y0 > -self.ch):
             raise AssertionError(f"the dialog's grey does not make an 80x25 grid "
                                  f"(cell {self.cw:.1f}x{self.ch:.1f} at {self.x0:.0f},{self.y0:.0f})")
 
-    def centre(self, row, col):
+    def centre(self, row: int, col: int) -> tuple[float, float]:
         return self.x0 + (col + 0.5) * self.cw, self.y0 + (row + 0.5) * self.ch
 
-    def cell(self, row, col, rows=1, cols=1, inset=1, image=None):
+    def cell(self, row: int, col: int, rows: int = 1, cols: int = 1, inset: int = 1,
+             image: xwd_image.Image | None = None) -> list[RGB]:
         """The pixels of cells, in this grid's image or another of the same window."""
         x0 = self.x0 + col * self.cw + inset
         y0 = self.y0 + row * self.ch + inset
         return (image or self.image).region(round(x0), round(y0), round(x0 + cols * self.cw - 2 * inset),
                                  round(y0 + rows * self.ch - 2 * inset))
 
+    def rect(self, r: Rect) -> list[RGB]:
+        return self.cell(r.top, r.left, r.height, r.width)
 
-def common_colours(image, n=5):
+
+def common_colours(image: xwd_image.Image, n: int = 5) -> list[RGB]:
     counts = Counter(image.pixel(x, y) for y in range(0, image.height, 7) for x in range(0, image.width, 7))
     return [c for c, _ in counts.most_common(n)]
 
 
-def dominant(pixels):
+def dominant(pixels: Sequence[RGB]) -> RGB:
     return Counter(pixels).most_common(1)[0][0]
 
 
-def check_swatches(grid, base_row, colours, tolerance, problems, name):
+def check_swatches(grid: Grid, swatches: str, colours: Sequence[RGB], tolerance: float, problems: list[str],
+                   name: str) -> None:
     for k in range(16):
-        row, col = swatch_cell(k, base_row)
-        got = dominant(grid.cell(row, col, 2, 2))
+        got = dominant(grid.rect(grid.layout.control(swatches, k)))
         if not close(got, colours[k], tolerance):
             problems.append(f"{name} swatch {k} shows {got}, expected {colours[k]}")
 
 
-def shade_cells(grid, fore, back, tolerance, rows=25):
+ShadeCell = tuple[float, float, float, Colour]
+
+
+def shade_cells(grid: Grid, fore: RGB, back: RGB, tolerance: float, rows: int = 25) -> list[ShadeCell]:
     """Per desktop cell: the share of its pixels lit at least halfway from the
     back towards the fore colour of the shade, the share lit nearly fully,
     the share in the back colour, and the cell's mean colour."""
     out = []
-    for r, c in desktop_cells(rows):
+    for r, c in grid.layout.desktop_cells(rows):
         pixels = grid.cell(r, c, inset=0)
         n = len(pixels)
         covers = [coverage(p, fore, back) for p in pixels]
@@ -159,7 +215,7 @@ def shade_cells(grid, fore, back, tolerance, rows=25):
     return out
 
 
-def coverage(colour, fore, back):
+def coverage(colour: Sequence[float], fore: RGB, back: RGB) -> float:
     """Where a colour lies from back (0) to fore (1): for a cell's mean, how
     much of the cell the fore colour covers."""
     num = sum((m - b) * (f - b) for m, f, b in zip(colour, fore, back))
@@ -167,11 +223,12 @@ def coverage(colour, fore, back):
     return num / den if den else 0
 
 
-def is_red(rgb):
+def is_red(rgb: RGB) -> bool:
     return rgb[0] > rgb[1] + 60 and rgb[0] > rgb[2] + 60
 
 
-def after_exit_faults(image, grid, rows, alternate_screen, prompt_colour):
+def after_exit_faults(image: xwd_image.Image, grid: Grid, rows: int, alternate_screen: bool,
+                      prompt_colour: RGB) -> list[str]:
     """What is wrong with the terminal's screen once the program has ended
     and the inner script has drawn its prompt (a block in the terminal's
     colour 5) after it:
@@ -180,22 +237,24 @@ def after_exit_faults(image, grid, rows, alternate_screen, prompt_colour):
     terminal's rows must be blank."""
     faults = []
     try:
-        Grid(image, grid.dialog_grey, grid.tolerance)
+        Grid(image, grid.dialog_grey, grid.tolerance, grid.layout)
         faults.append("the dialog is still on the screen after exit")
     except AssertionError:
         pass
-    cells = {(r, c): grid.cell(r, c, inset=1, image=image) for r in range(rows) for c in range(80)}
+    columns = grid.layout.columns
+    cells = {(r, c): grid.cell(r, c, inset=1, image=image) for r in range(rows) for c in range(columns)}
     blank = dominant([p for pixels in cells.values() for p in pixels[::7]])
     red_top = all(is_red(dominant(cells[(0, c)])) for c in range(2, 30))
     if alternate_screen and not red_top:
         faults.append(f"the shell's screen is not back after exit (top row shows {dominant(cells[(0, 10)])})")
-    def is_prompt(pixels):
+
+    def is_prompt(pixels: list[RGB]) -> bool:
         return close(dominant(pixels), prompt_colour, 24)
     prompt = next((r for r in range(rows) if is_prompt(cells[(r, 0)])), None)
     if prompt is None:
         starts = [(r, c) for (r, c), pixels in cells.items() if is_prompt(pixels)]
         faults.append(f"the prompt after exit starts on no line of its own (its block is at {starts[:2] or 'no cell'})")
-    skip = {(prompt, 0), (prompt, 1), (prompt, 2)} | ({(0, c) for c in range(80)} if red_top else set())
+    skip = {(prompt, 0), (prompt, 1), (prompt, 2)} | ({(0, c) for c in range(columns)} if red_top else set())
     dirty = []
     for (r, c), pixels in sorted(cells.items()):
         if (r, c) in skip or not pixels:

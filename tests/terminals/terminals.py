@@ -1,6 +1,8 @@
 """The terminals the program is tried in: how to start each one in its
 default configuration at a given size, how to ask its version, and how it
 draws the shade of the desktop; and the cases the matrix runs in them."""
+from __future__ import annotations
+
 import os
 import pwd
 import re
@@ -8,33 +10,38 @@ import shutil
 import socket
 import subprocess
 import time
+from dataclasses import dataclass, field
+from typing import Any, Callable, Literal, Mapping, Optional
 
 import harness
+from harness import Wrapped
+from screen_checks import RGB
 
 # The text screen the checks look at, and the size terminals come in.
-CHECK_ROWS, DEFAULT_ROWS = 25, 24
+CHECK_ROWS, DEFAULT_ROWS, COLUMNS = 25, 24, 80
 
 # Default sixteen colours, for a terminal that does not answer OSC 4.
-XTERM_16 = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
-            (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
-            (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+XTERM_16: tuple[RGB, ...] = (
+    (0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+    (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+    (255, 0, 255), (0, 255, 255), (255, 255, 255))
 
 
-def _geometry(rows):
-    return f"80x{rows}+0+0"
+def _geometry(rows: int) -> str:
+    return f"{COLUMNS}x{rows}+0+0"
 
 
-def _tmux_wrap(script, scratch, _env):
+def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     # No configuration of ours: the system's, if it has one, and the status line.
     socket_name = "huebench-" + os.path.basename(scratch)
 
-    def stop():
+    def stop() -> None:
         subprocess.run(["tmux", "-L", socket_name, "kill-server"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=10)
-    return ["tmux", "-L", socket_name, "new-session", "sh " + script], stop
+    return Wrapped(["tmux", "-L", socket_name, "new-session", "sh " + script], stop)
 
 
-def _screen_wrap(script, scratch, _env):
+def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     # The system's /etc/screenrc as it comes; of a user's own, only the line
     # that skips the start-up message, which otherwise waits for a key.
     rc = os.path.join(scratch, "screenrc")
@@ -42,19 +49,19 @@ def _screen_wrap(script, scratch, _env):
         f.write("startup_message off\n")
     name = "huebench-" + os.path.basename(scratch)
 
-    def stop():
+    def stop() -> None:
         subprocess.run(["screen", "-S", name, "-X", "quit"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=10)
-    return ["screen", "-c", rc, "-S", name, "sh", script], stop
+    return Wrapped(["screen", "-c", rc, "-S", name, "sh", script], stop)
 
 
 SBIN_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
 
 
-def _ssh_wrap(script, scratch, env):
+def _ssh_wrap(script: str, scratch: str, env: Mapping[str, str]) -> Wrapped:
     """An sshd of our own on a free loopback port, for this session only; the
     terminal runs ssh to it, which carries TERM and nothing else across."""
-    def path(name):
+    def path(name: str) -> str:
         return os.path.join(scratch, name)
     for key in ("host_key", "client_key"):
         subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", path(key)], check=True)
@@ -86,7 +93,7 @@ def _ssh_wrap(script, scratch, env):
         raise harness.Skip(f"the test's sshd ended with status {sshd.returncode} before listening on port "
                            f"{port}: {said or 'it wrote nothing'}")
 
-    def stop():
+    def stop() -> None:
         if sshd.poll() is None:
             sshd.terminate()
             sshd.wait(5)
@@ -95,88 +102,117 @@ def _ssh_wrap(script, scratch, env):
     locale = [f"{k}={env[k]}" for k in ("LANG", "LC_ALL") if k in env]
     remote = " ".join(["env", f"SCRATCH={scratch}", f"HERE={env['HERE']}", f"HUEBENCH={env['HUEBENCH']}",
                        *locale, "sh", script])
-    return ["ssh", "-t", "-p", str(port), "-i", path("client_key"), "-o", "StrictHostKeyChecking=no",
-            "-o", f"UserKnownHostsFile={path('known_hosts')}", "-o", "LogLevel=ERROR",
-            f"{pwd.getpwuid(os.getuid()).pw_name}@127.0.0.1", remote], stop
+    return Wrapped(["ssh", "-t", "-p", str(port), "-i", path("client_key"), "-o", "StrictHostKeyChecking=no",
+                    "-o", f"UserKnownHostsFile={path('known_hosts')}", "-o", "LogLevel=ERROR",
+                    f"{pwd.getpwuid(os.getuid()).pw_name}@127.0.0.1", remote], stop)
 
 
-def _xterm(rows, tn=None):
+@dataclass(frozen=True)
+class TerminalSpec:
+    """One terminal in its default configuration."""
+    name: str
+    command: Callable[[int], list[str]]   # starts a window of that many rows; the inner command follows
+    version: tuple[str, ...]              # prints its version
+    package: str                          # the Debian package it comes in
+    shade: Literal["pattern", "blend"]    # both colours of ░ in each cell, or one mixed colour
+    palette16: Optional[tuple[RGB, ...]] = None   # its sixteen colours, if it does not say them
+    env: Mapping[str, str] = field(default_factory=dict)
+    wrap: Optional[harness.Wrap] = None   # what the inner command runs in
+    needs: tuple[str, ...] = ()           # other programs it needs
+    needs_libraries: Mapping[str, str] = field(default_factory=dict)   # soname: package
+    needs_focus: bool = False             # the keyboard focus given as a window manager would (else no modifiers)
+    status_rows: int = 0                  # rows of its own below the program's (a status line)
+    alternate_screen: bool = True
+    alt_lost_without_locale: Optional[str] = None   # why Alt keys cannot arrive with LANG unset (noted, not failed)
+    how: str = ""                         # how it is set up, for the table
+
+
+def _xterm(rows: int, tn: Optional[str] = None) -> list[str]:
     return ["xterm"] + (["-tn", tn] if tn else []) + ["-geometry", _geometry(rows), "-e"]
 
 
-def _in_xterm(**spec):
-    return dict(command=lambda rows: _xterm(rows), palette16=XTERM_16, shade="pattern", **spec)
+def _in_xterm(name: str, **spec: Any) -> TerminalSpec:
+    """A wrapper in plain xterm."""
+    return TerminalSpec(name=name, command=_xterm, palette16=XTERM_16, shade="pattern", **spec)
 
 
-# name: start command for a window of that many rows (the inner command
-# follows), version command, package, shade ("pattern": both colours of ░ in
-# each cell; "blend": one mixed colour), and optionally: the sixteen colours
-# if it does not say them, the extra environment, a wrapper of the inner
-# command, other programs it needs, the keyboard focus given as a window
-# manager would (without one it sees no modifiers), rows of its own below
-# the program's (a status line), no alternate screen, and why Alt keys cannot
-# arrive with LANG unset (the case then notes that rather than failing).
-TERMINALS = {
-    "xterm": dict(command=lambda rows: _xterm(rows), version=["xterm", "-version"], package="xterm",
-                  shade="pattern", palette16=XTERM_16),
-    "xterm-256color": dict(command=lambda rows: _xterm(rows, "xterm-256color"), version=["xterm", "-version"],
-                           package="xterm", shade="pattern", palette16=XTERM_16,
-                           how="TERM set with -tn, as some systems' xterm has it"),
-    "rxvt-unicode": dict(command=lambda rows: ["urxvt", "-geometry", _geometry(rows), "-e"],
-                         version=["urxvt", "-help"], package="rxvt-unicode", shade="pattern"),
-    "st": dict(command=lambda rows: ["st", "-g", _geometry(rows), "-e"], version=["st", "-v"], package="stterm",
-               shade="pattern"),
-    "mlterm": dict(command=lambda rows: ["mlterm", "-g", _geometry(rows), "-e"], version=["mlterm", "--version"],
-                   package="mlterm", shade="pattern"),
-    "xfce4-terminal": dict(command=lambda rows: ["dbus-launch", "--exit-with-session", "xfce4-terminal",
-                                                 "--disable-server", "--geometry", _geometry(rows), "-x"],
-                           needs=["xfce4-terminal"], version=["xfce4-terminal", "--version"],
-                           package="xfce4-terminal", shade="blend"),
-    "kitty": dict(command=lambda rows: ["kitty", "-o", "initial_window_width=80c",
-                                        "-o", f"initial_window_height={rows}c",
-                                        "-o", "remember_window_size=no"],
-                  version=["kitty", "--version"], package="kitty", shade="pattern",
-                  env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
-    "alacritty": dict(command=lambda rows: ["alacritty", "-o", "window.dimensions.columns=80", "-o",
-                                            f"window.dimensions.lines={rows}", "-e"],
-                      version=["alacritty", "--version"], package="alacritty",
-                      needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend",
-                      env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
-    "tmux": _in_xterm(version=["tmux", "-V"], package="tmux", wrap=_tmux_wrap, status_rows=1,
-                      how="in xterm, status line on",
-                      alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
-                                              "before any program sees it"),
-    "screen": _in_xterm(version=["screen", "--version"], package="screen", wrap=_screen_wrap, alternate_screen=False,
-                        how="in xterm, the system's screenrc, no altscreen"),
-    "ssh": _in_xterm(version=["ssh", "-V"], package="openssh-server", wrap=_ssh_wrap,
-                     needs=["sshd", "ssh-keygen"], how="in xterm, to an sshd of the test's own on loopback"),
-}
+_SPECS = (
+    TerminalSpec("xterm", command=_xterm, version=("xterm", "-version"), package="xterm", shade="pattern",
+                 palette16=XTERM_16),
+    TerminalSpec("xterm-256color", command=lambda rows: _xterm(rows, "xterm-256color"),
+                 version=("xterm", "-version"), package="xterm", shade="pattern", palette16=XTERM_16,
+                 how="TERM set with -tn, as some systems' xterm has it"),
+    TerminalSpec("rxvt-unicode", command=lambda rows: ["urxvt", "-geometry", _geometry(rows), "-e"],
+                 version=("urxvt", "-help"), package="rxvt-unicode", shade="pattern"),
+    TerminalSpec("st", command=lambda rows: ["st", "-g", _geometry(rows), "-e"], version=("st", "-v"),
+                 package="stterm", shade="pattern"),
+    TerminalSpec("mlterm", command=lambda rows: ["mlterm", "-g", _geometry(rows), "-e"],
+                 version=("mlterm", "--version"), package="mlterm", shade="pattern"),
+    TerminalSpec("xfce4-terminal", command=lambda rows: ["dbus-launch", "--exit-with-session", "xfce4-terminal",
+                                                         "--disable-server", "--geometry", _geometry(rows), "-x"],
+                 needs=("xfce4-terminal",), version=("xfce4-terminal", "--version"), package="xfce4-terminal",
+                 shade="blend"),
+    TerminalSpec("kitty", command=lambda rows: ["kitty", "-o", f"initial_window_width={COLUMNS}c",
+                                                "-o", f"initial_window_height={rows}c",
+                                                "-o", "remember_window_size=no"],
+                 version=("kitty", "--version"), package="kitty", shade="pattern",
+                 env={"LIBGL_ALWAYS_SOFTWARE": "1"}),
+    TerminalSpec("alacritty", command=lambda rows: ["alacritty", "-o", f"window.dimensions.columns={COLUMNS}", "-o",
+                                                    f"window.dimensions.lines={rows}", "-e"],
+                 version=("alacritty", "--version"), package="alacritty",
+                 needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend",
+                 env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
+    _in_xterm("tmux", version=("tmux", "-V"), package="tmux", wrap=_tmux_wrap, status_rows=1,
+              how="in xterm, status line on",
+              alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
+                                      "before any program sees it"),
+    _in_xterm("screen", version=("screen", "--version"), package="screen", wrap=_screen_wrap, alternate_screen=False,
+              how="in xterm, the system's screenrc, no altscreen"),
+    _in_xterm("ssh", version=("ssh", "-V"), package="openssh-server", wrap=_ssh_wrap,
+              needs=("sshd", "ssh-keygen"), how="in xterm, to an sshd of the test's own on loopback"),
+)
+TERMINALS: dict[str, TerminalSpec] = {spec.name: spec for spec in _SPECS}
+
+
+@dataclass(frozen=True)
+class Variant:
+    """A set-up a terminal is tried in."""
+    suffix: str    # of the case's name: NAME.SUFFIX
+    rows: int
+    locale: bool   # a UTF-8 locale, or LANG unset
+
 
 # A case is a terminal in one set-up: at the size the checks need with a
 # UTF-8 locale, at its default 80x24, and started with LANG unset.
-VARIANTS = {
-    "": dict(rows=CHECK_ROWS, locale=True),
-    "80x24": dict(rows=DEFAULT_ROWS, locale=True),
-    "LANG-unset": dict(rows=CHECK_ROWS, locale=False),
-}
+VARIANTS = (Variant("", CHECK_ROWS, True), Variant("80x24", DEFAULT_ROWS, True),
+            Variant("LANG-unset", CHECK_ROWS, False))
 
 
-def cases():
-    """Every case's name, in table order: NAME, NAME.80x24, NAME.LANG-unset."""
-    return [name + ("." + variant if variant else "") for name in TERMINALS for variant in VARIANTS]
+@dataclass(frozen=True)
+class Case:
+    terminal: TerminalSpec
+    variant: Variant
+
+    @property
+    def name(self) -> str:
+        return self.terminal.name + ("." + self.variant.suffix if self.variant.suffix else "")
 
 
-def split_case(case):
-    name, _, variant = case.partition(".")
-    if name not in TERMINALS or variant not in VARIANTS:
-        raise KeyError(f"no such case: {case}")
-    return name, variant
+def cases() -> list[Case]:
+    """Every case, in table order: NAME, NAME.80x24, NAME.LANG-unset."""
+    return [Case(spec, variant) for spec in _SPECS for variant in VARIANTS]
 
 
-def version(name):
-    spec = TERMINALS[name]
+def case(name: str) -> Case:
+    found = next((c for c in cases() if c.name == name), None)
+    if found is None:
+        raise KeyError(f"no such case: {name}")
+    return found
+
+
+def version(spec: TerminalSpec) -> str:
     try:
-        out = subprocess.run(spec["version"], capture_output=True, text=True, timeout=10)
+        out = subprocess.run(list(spec.version), capture_output=True, text=True, timeout=10)
     except (OSError, subprocess.TimeoutExpired):
         return "?"
     text = (out.stdout or out.stderr).strip().splitlines()
@@ -184,7 +220,7 @@ def version(name):
     return found.group(1) if found else "?"
 
 
-def _has_library(soname):
+def _has_library(soname: str) -> bool:
     try:
         out = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, timeout=10).stdout
     except (OSError, subprocess.TimeoutExpired):
@@ -192,13 +228,12 @@ def _has_library(soname):
     return soname in out
 
 
-def missing(name):
+def missing(spec: TerminalSpec) -> Optional[str]:
     """Why the terminal cannot be started here, or None."""
-    spec = TERMINALS[name]
-    for program in [spec["command"](CHECK_ROWS)[0], spec["version"][0]] + spec.get("needs", []):
+    for program in [spec.command(CHECK_ROWS)[0], spec.version[0], *spec.needs]:
         if not shutil.which(program, path=SBIN_PATH):
-            return f"{program} is not installed (Debian package {spec['package']})"
-    for soname, package in spec.get("needs_libraries", {}).items():
+            return f"{program} is not installed (Debian package {spec.package})"
+    for soname, package in spec.needs_libraries.items():
         if not _has_library(soname):
-            return f"{soname} is not installed, which {name} loads (Debian package {package})"
+            return f"{soname} is not installed, which {spec.name} loads (Debian package {package})"
     return None

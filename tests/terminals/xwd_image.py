@@ -1,28 +1,32 @@
 """Reads the screenshots xwd writes (ZPixmap, 24 or 32 bits per pixel)."""
+from __future__ import annotations
+
 import struct
 
 
 class Image:
-    def __init__(self, width, height, rows, bytes_per_pixel, shifts, little_endian):
+    def __init__(self, width: int, height: int, rows: list[bytes], bytes_per_pixel: int,
+                 shifts: tuple[int, int, int], little_endian: bool):
         self.width, self.height = width, height
         self._rows = rows
         self._bpp = bytes_per_pixel
         self._shifts = shifts
         self._order = "little" if little_endian else "big"
 
-    def pixel(self, x, y):
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
         row = self._rows[y]
         v = int.from_bytes(row[x * self._bpp:(x + 1) * self._bpp], self._order)
-        return tuple((v >> s) & 0xFF for s in self._shifts)
+        red, green, blue = ((v >> s) & 0xFF for s in self._shifts)
+        return red, green, blue
 
-    def region(self, x0, y0, x1, y1):
+    def region(self, x0: float, y0: float, x1: float, y1: float) -> list[tuple[int, int, int]]:
         """Every pixel of [x0, x1) x [y0, y1), clipped to the image."""
         x0, y0 = max(0, int(x0)), max(0, int(y0))
         x1, y1 = min(self.width, int(x1)), min(self.height, int(y1))
         return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
 
 
-def _shift(mask):
+def _shift(mask: int) -> int:
     s = 0
     while mask and not mask & 1:
         mask >>= 1
@@ -30,7 +34,7 @@ def _shift(mask):
     return s
 
 
-def read(path):
+def read(path: str) -> Image:
     with open(path, "rb") as f:
         data = f.read()
     fields = struct.unpack(">25I", data[:100])
