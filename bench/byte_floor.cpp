@@ -23,8 +23,8 @@ size_t alongRow(int from, int to) {
 }
 
 struct Pen {
-    std::optional<rt::Colour>& fore;
-    std::optional<rt::Colour>& back;
+    rt::term::Presenter::LookColour& fore;
+    rt::term::Presenter::LookColour& back;
     const rt::term::Capabilities& caps;
     size_t set(const Look& l) {
         const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;

@@ -2,6 +2,7 @@
 // cells, laid out like PC text video memory. Coordinates are 0-based here.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ inline constexpr Colour attrBack(uint8_t attr) { return Attr::ofByte(attr).back(
 struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0x07;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    // As one word: the presenter compares every cell of a changed row.
+    friend constexpr bool operator==(Cell a, Cell b) {
+        return std::bit_cast<uint16_t>(a) == std::bit_cast<uint16_t>(b);
+    }
 };
 
 class TextScreen {
