@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < rt::kScreenColumns; ++c) {
                 const rt::Cell cell = frame.screen.at(r, c);
                 const wchar_t text[2] = {static_cast<wchar_t>(rt::cp437::toUnicode(cell.ch)), 0};
-                int pair = cell.attr + 1;
+                int pair = cell.attr.byte() + 1;
                 setcchar(&cells[c], text, A_NORMAL, 0, &pair);
             }
             mvadd_wchnstr(r, 0, cells, rt::kScreenColumns);

@@ -42,8 +42,8 @@ NcursesPeer::NcursesPeer(int rows, const char* term, rt::term::ColourMode colour
             return colours == rt::term::ColourMode::Ansi16 ? rt::term::ansiIndex(c)
                                                            : rt::term::nearestPaletteIndex(c.rgb());
         };
-        if (init_extended_pair(attr + 1, colour(rt::attrFore(static_cast<uint8_t>(attr))),
-                               colour(rt::attrBack(static_cast<uint8_t>(attr)))) == ERR)
+        if (init_extended_pair(attr + 1, colour(rt::Attr::ofByte(static_cast<uint8_t>(attr)).fore()),
+                               colour(rt::Attr::ofByte(static_cast<uint8_t>(attr)).back())) == ERR)
             throw std::runtime_error("ncurses: init_extended_pair failed");
     }
 }
@@ -61,7 +61,7 @@ void NcursesPeer::putRun(int row, int from, int to, const rt::TextScreen& next) 
     for (int c = from; c < to; ++c) {
         const rt::Cell cell = next.at(row, c);
         const wchar_t text[2] = {static_cast<wchar_t>(rt::cp437::toUnicode(cell.ch)), 0};
-        int pair = cell.attr + 1;
+        int pair = cell.attr.byte() + 1;
         setcchar(&cells[c - from], text, A_NORMAL, 0, &pair);
     }
     mvwadd_wchnstr(stdscr, row, from, cells, to - from);

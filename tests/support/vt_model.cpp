@@ -579,8 +579,8 @@ std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, Col
         for (int c = 0; c < frame.width(); ++c) {
             const rt::Cell want = frame.at(r, c);
             const VtCell& got = vt.cell(originRow + r, originCol + c);
-            VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
-            VtColour back = expectedColour(rt::attrBack(want.attr), mode);
+            VtColour fore = expectedColour(want.attr.fore(), mode);
+            VtColour back = expectedColour(want.attr.back(), mode);
             char32_t shown = shownAs(want.ch);
             if (!vt.decodesUtf8()) shownInSevenBits(want.ch, fore, back, shown);
             if (looksLike(got, shown, fore, back)) continue;

@@ -95,7 +95,7 @@ static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are
 
 // Every cell of a changed row goes through this: inline where it is used.
 [[gnu::always_inline]] inline Presenter::Look lookWith(const Capabilities& caps_, Cell cell) {
-    const Colour fore = attrFore(cell.attr), back = attrBack(cell.attr);
+    const Colour fore = cell.attr.fore(), back = cell.attr.back();
     if (!caps_.utf8) {
         // Without UTF-8 a full block is a blank in its colour, which looks the same.
         if (cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore.bright()))

@@ -96,7 +96,7 @@ public:
         constexpr LookColour(std::nullopt_t) {}
         constexpr LookColour(Colour c) : index_(static_cast<uint8_t>(c.index())) {}
         constexpr explicit operator bool() const { return index_ != kNone; }
-        constexpr Colour operator*() const { return attrFore(index_); }
+        constexpr Colour operator*() const { return Attr::ofByte(index_).fore(); }
         friend constexpr bool operator==(LookColour, LookColour) = default;
 
     private:
