@@ -225,14 +225,23 @@ const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode)
 
 }  // namespace
 
-TerminalEnvironment environmentNow() {
+TerminalEnvironment environmentVariables() {
     TerminalEnvironment env;
     if (const char* t = std::getenv("TERM")) env.term = t;
     if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
     for (const KnownTerminal& k : kKnownTerminals)
         if (!k.mark.empty() && std::getenv(std::string(k.mark).c_str())) env.marks.emplace_back(k.mark);
+    return env;
+}
+
+void addTerminfoAndLocale(TerminalEnvironment& env) {
     readTerminfo(env);
     env.localeUtf8 = localeIsUtf8();
+}
+
+TerminalEnvironment environmentNow() {
+    TerminalEnvironment env = environmentVariables();
+    addTerminfoAndLocale(env);
     return env;
 }
 

@@ -56,6 +56,10 @@ public:
     // raw mode and a full repaint after `fg`.
     void suspend();
 
+    // The terminal was asked on the variables alone: TERM's terminfo entry
+    // and the locale are read while the answers travel, before any is read.
+    void learnTerminfoAndLocale();
+
     const Capabilities& capabilities() const { return presenter_.capabilities(); }
     const TerminalAnswers& answers() const { return answers_; }
     // Waits up to `ms` more for the answers still outstanding (keys typed

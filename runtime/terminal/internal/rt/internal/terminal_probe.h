@@ -29,6 +29,10 @@ struct TerminalEnvironment {
 // TERM, COLORTERM, the marks terminals leave, TERM's terminfo entry and
 // the locale's character set.
 TerminalEnvironment environmentNow();
+// The variables alone, which are at hand at once; and the rest, which takes
+// reading files, so that the queries need not wait for it.
+TerminalEnvironment environmentVariables();
+void addTerminfoAndLocale(TerminalEnvironment& env);
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
