@@ -38,6 +38,12 @@ struct Pen {
     }
 };
 
+// Without UTF-8 every character is one byte (the switches between the DEC
+// set and ASCII are left out: still a floor).
+size_t glyphBytes(const rt::term::Capabilities& caps, uint8_t glyph) {
+    return caps.utf8 ? rt::cp437::toUtf8(glyph).size() : 1;
+}
+
 }  // namespace
 
 size_t ByteFloor::next(const rt::TextScreen& shown, const rt::TextScreen& next) {
@@ -60,7 +66,7 @@ size_t ByteFloor::next(const rt::TextScreen& shown, const rt::TextScreen& next) 
             size_t move = cup(r, c);
             if (row == r) {
                 size_t reprint = 0;
-                for (int g = col; g < c; ++g) reprint += rt::cp437::toUtf8(presenter.lookOf(next.at(r, g)).glyph).size();
+                for (int g = col; g < c; ++g) reprint += glyphBytes(caps, presenter.lookOf(next.at(r, g)).glyph);
                 move = std::min({move, alongRow(col, c), reprint});
             } else if (row == r - 1 && col >= 0 && col < next.width()) {
                 move = std::min(move, c == 0 ? 2 : 1 + alongRow(col, c));
@@ -74,7 +80,7 @@ size_t ByteFloor::next(const rt::TextScreen& shown, const rt::TextScreen& next) 
                 int run = 1;
                 while (s + run < end && presenter.lookOf(next.at(r, s + run)) == look) ++run;
                 total += pen.set(look);
-                const size_t glyph = rt::cp437::toUtf8(look.glyph).size();
+                const size_t glyph = glyphBytes(caps, look.glyph);
                 size_t cost = glyph * static_cast<size_t>(run);
                 if (run > 1 && caps.repeat && (glyph == 1 || caps.repeatAny)) cost = std::min(cost, glyph + csi(run - 1));
                 if (look.glyph == ' ' && caps.eraseInBackground) cost = std::min(cost, csi(run));

@@ -84,6 +84,30 @@ void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int row
     json.endArray().endObject();
 }
 
+// Ours and the floor alone, frame by frame (for a terminal the ncurses peer
+// cannot draw for).
+void measureOurs(bench::JsonWriter& json, const TerminalSetup& setup, int rows) {
+    const tools::FrameRecording& rec = bench::session(rows);
+    Measured ours(true, rows, setup);
+    json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
+    const rt::TextScreen* shown = nullptr;
+    bench::ByteFloor floor(setup.ours);
+    const rt::TextScreen blank(rt::kScreenColumns, rows);
+    for (size_t i = 0; i < rec.frames.size(); ++i) {
+        const auto& f = rec.frames[i];
+        const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
+                                  std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
+        json.beginObject()
+            .value("kind", f.kind)
+            .value("keys", f.keys)
+            .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
+            .value("ours", static_cast<long>(ours.present(shown, f.screen, f.cursor, where)))
+            .endObject();
+        shown = &f.screen;
+    }
+    json.endArray().endObject();
+}
+
 // Bytes for one change from the first frame, both sides starting from it.
 void measureChange(bench::JsonWriter& json, const TerminalSetup& setup, const bench::FramePair& p, int rows,
                    long cells) {
@@ -109,6 +133,11 @@ int main() {
         json.beginObject().beginArray("sessions");
         for (const TerminalSetup& setup : bench::kSetups)
             for (int rows : bench::kTextModes) measureSession(json, setup, rows);
+        json.endArray();
+
+        json.beginArray("sevenBit");
+        for (const TerminalSetup& setup : {bench::setups::kSevenBitSilent, bench::setups::kSevenBitTrustingRep})
+            for (int rows : bench::kTextModes) measureOurs(json, setup, rows);
         json.endArray();
 
         // How the cost grows with the cells changed, at each text mode.

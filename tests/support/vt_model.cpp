@@ -553,9 +553,8 @@ void VtModel::dcs(std::string_view body) {
 namespace {
 // Code page 0 shows as a space too.
 char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
+}  // namespace
 
-// What the cell shows where only seven-bit bytes are sent: a full block as a
-// blank in its colour, the dark shade as the light one in swapped colours.
 void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& shown) {
     if (ch == rt::cp437::kFullBlock) {
         back = fore;
@@ -569,7 +568,6 @@ void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& show
     const rt::term::SevenBitGlyph& g = rt::term::sevenBitGlyph(ch);
     shown = g.lineDrawing ? decLineDrawing(static_cast<uint8_t>(g.byte)) : static_cast<char32_t>(g.byte);
 }
-}  // namespace
 
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode, int originRow,
                              int originCol) {
