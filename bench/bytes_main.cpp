@@ -1,11 +1,13 @@
 // Bytes per frame, ours against ncurses: the recorded sessions and made-up
 // desktop changes through both sides into a pipe, every byte counted, every
 // frame decoded by the VT model and checked against what it should show.
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "byte_floor.h"
+#include "rt/cp437.h"
 #include "frame_pairs.h"
 #include "json_writer.h"
 #include "ncurses_peer.h"
@@ -102,6 +104,8 @@ void measureOurs(bench::JsonWriter& json, const TerminalSetup& setup, int rows) 
             .value("keys", f.keys)
             .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
             .value("ours", static_cast<long>(ours.present(shown, f.screen, f.cursor, where)))
+            .value("mediumShades", static_cast<long>(std::count_if(f.screen.cells().begin(), f.screen.cells().end(),
+                                                                    [](rt::Cell c) { return c.ch == rt::cp437::kMediumShade; })))
             .endObject();
         shown = &f.screen;
     }
