@@ -73,10 +73,10 @@ static_assert(complete());
 
 const SevenBitGlyph& sevenBitGlyph(uint8_t cp437) { return kGlyphs[cp437]; }
 
-// The DEC set differs from ASCII from 0x5F on; the Linux console and tmux
-// also take + , - . 0 for arrows and a block there.
-bool sameInBothSets(char byte) {
-    return byte >= 0x20 && byte < 0x5F && byte != '+' && byte != ',' && byte != '-' && byte != '.' && byte != '0';
-}
+// Only the blank: the DEC set's own table changes 0x5F-0x7E, but terminals
+// map more of it as they please (rxvt-unicode shows letters, digits, = and
+// brackets as arrows and blocks; the Linux console and tmux take + , - . 0),
+// so nothing else is sent while it is in.
+bool sameInBothSets(char byte) { return byte == ' '; }
 
 }  // namespace rt::term
