@@ -334,7 +334,8 @@ TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
 }
 
 // Without UTF-8 the frame's lines, shades and symbols come through the DEC
-// set where it has them and otherwise as ASCII that reads like them; a full
+// set where it has them and otherwise as ASCII that reads like them (a
+// double horizontal line as =, which marks the default button); a full
 // block is a blank in its colour, and the three shades stay three patterns.
 TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     using namespace cp437;
@@ -354,7 +355,7 @@ TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     const std::string bytes = p.encode(nullptr, s, kNoCursor);
     EXPECT_EQ(eightBitBytes(caps, bytes), "");
     vt.feed(bytes);
-    const std::string want = "─│┌┐└┘├┤┬┴─│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
+    const std::string want = "─│┌┐└┘├┤┬┴=│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
     EXPECT_EQ(vt.rowText(0).substr(0, want.size()), want);
     EXPECT_EQ(vt.cell(0, 19).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the block";
     EXPECT_EQ(vt.cell(0, 18).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the dark shade";
