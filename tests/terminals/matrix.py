@@ -87,6 +87,28 @@ def check_shade(grid: sc.Grid, fore: sc.RGB, back: sc.RGB, style: str, problems:
     return coverages
 
 
+def contrast(a: sc.RGB, b: sc.RGB) -> float:
+    """The contrast ratio of two colours (WCAG 2: 1 none, 21 black on white)."""
+    def luminance(rgb: sc.RGB) -> float:
+        lin = [(v / 255) / 12.92 if v <= 10 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in rgb]
+        return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+    hi, lo = sorted((luminance(a), luminance(b)), reverse=True)
+    return (hi + 0.05) / (lo + 0.05)
+
+
+def legibility(colours: list[sc.RGB]) -> str:
+    """How the elements the grey dialog shows in fixed colours stand out, in
+    the colours the terminal showed: the access keys (white on the grey),
+    the disabled items (dark grey on it) and the swatch nearest to it."""
+    grey = colours[sc.LIGHT_GREY]
+
+    def distance(k: int) -> float:
+        return sum((x - y) ** 2 for x, y in zip(colours[k], grey)) ** 0.5
+    swatch = min((k for k in range(16) if k != sc.LIGHT_GREY), key=distance)
+    return (f"access keys {contrast(colours[15], grey):.1f}:1 on the grey, disabled items "
+            f"{contrast(colours[8], grey):.1f}:1, swatch {swatch} {distance(swatch):.0f} of 441 from it")
+
+
 def glyph_mask(grid: sc.Grid, cell: sc.Cell) -> set[tuple[int, int]]:
     """The pixels of a cell that are not the dialog's grey, by their place in it."""
     x0, y0 = round(grid.x0 + cell[1] * grid.cw), round(grid.y0 + cell[0] * grid.ch)
@@ -270,7 +292,7 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
             problems.append("the tty modes differ after exit")
 
         shade = "two-colour ░" if spec.shade == "pattern" else "blended ░"
-        own = " (its own colour 7)" if mode == "16" else ""
+        own = f" (its own colour 7; {legibility(colours)})" if mode == "16" else ""
         at = f" at {term_columns}x{term_rows}" if rows != term_rows or term_columns != terminals.COLUMNS else ""
         letters = ", the letters after the lines" if spec.letters_after_lines and not case.variant.locale else ""
         result.pixels = (f"grey {colour_text(colours[sc.LIGHT_GREY])}{own}, {layout.swatch_count()} swatches, "

@@ -46,12 +46,13 @@ def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     return Wrapped(["tmux", "-L", socket_name, "new-session", "sh " + script], stop)
 
 
-def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
+def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str], term: Optional[str] = None) -> Wrapped:
     # The system's /etc/screenrc as it comes; of a user's own, only the line
-    # that skips the start-up message, which otherwise waits for a key.
+    # that skips the start-up message, which otherwise waits for a key (and
+    # the terminal type, where the case is about that line).
     rc = os.path.join(scratch, "screenrc")
     with open(rc, "w") as f:
-        f.write("startup_message off\n")
+        f.write("startup_message off\n" + (f"term {term}\n" if term else ""))
     name = "huebench-" + os.path.basename(scratch)
 
     def stop() -> None:
@@ -211,6 +212,11 @@ _SPECS = (
                                       "before any program sees it"),
     _in_xterm("screen", version=("screen", "--version"), package="screen", wrap=_screen_wrap, alternate_screen=False,
               how="in xterm, the system's screenrc, no altscreen"),
+    TerminalSpec("screen-256color", command=lambda rows: _xterm(rows, "xterm-256color"), palette16=XTERM_16,
+                 shade="pattern", version=("screen", "--version"), package="screen",
+                 wrap=lambda script, scratch, env: _screen_wrap(script, scratch, env, "screen-256color"),
+                 alternate_screen=False,
+                 how="in xterm -tn xterm-256color, `term screen-256color` in its screenrc, no altscreen"),
     _in_xterm("ssh", version=("ssh", "-V"), package="openssh-server", wrap=_ssh_wrap,
               needs=("sshd", "ssh-keygen"), how="in xterm, to an sshd of the test's own on loopback"),
 )
