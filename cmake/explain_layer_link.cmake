@@ -1,0 +1,62 @@
+# Runs the link of one layer's library on its own (the command after --) and,
+# when it leaves symbols undefined, says which layer defines each of them.
+#   cmake -DLAYER=<layer> -DINFO=<runtime_layers_alone.cmake> -DNM=<nm> -P explain_layer_link.cmake -- <link command>
+
+include(${INFO})
+
+set(command "")
+set(after_dashes FALSE)
+foreach(i RANGE 1 ${CMAKE_ARGC})
+  if(after_dashes AND DEFINED CMAKE_ARGV${i})
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(after_dashes TRUE)
+  endif()
+endforeach()
+
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(output)
+  message(NOTICE "${output}")
+endif()
+if(status EQUAL 0)
+  return()
+endif()
+
+# GNU ld and gold say "undefined reference to `name'", lld "undefined symbol: name".
+string(REGEX MATCHALL "undefined reference to `[^\n]*'|undefined symbol: [^\n]*" references "${output}")
+set(missing "")
+foreach(reference ${references})
+  string(REGEX REPLACE "^undefined reference to `(.*)'$" "\\1" name "${reference}")
+  string(REGEX REPLACE "^undefined symbol: (.*)$" "\\1" name "${name}")
+  list(APPEND missing "${name}")
+endforeach()
+list(REMOVE_DUPLICATES missing)
+
+# What each other layer defines, as "name" lines of nm.
+set(explained "")
+foreach(layer ${RUNTIME_LAYERS})
+  if(layer STREQUAL LAYER OR NOT missing)
+    continue()
+  endif()
+  execute_process(COMMAND ${NM} -C --defined-only ${ARCHIVE_${layer}}
+                  OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE nm_status)
+  if(NOT nm_status EQUAL 0)
+    continue()
+  endif()
+  string(REPLACE ";" "\\;" symbols "${symbols}")
+  string(REPLACE "\n" ";" symbols "${symbols}")
+  foreach(name ${missing})
+    foreach(line ${symbols})
+      if(line MATCHES "^[0-9a-fA-F]* +[A-TV-Za-z] (.*)$" AND CMAKE_MATCH_1 STREQUAL name)
+        list(APPEND explained "layer ${LAYER} calls `${name}`, which layer ${layer} defines, but the layer table (${RUNTIME_LAYER_TABLE}) lets ${LAYER} link ${MAY_LINK_${LAYER}}")
+        list(REMOVE_ITEM missing "${name}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(name ${missing})
+  list(APPEND explained "layer ${LAYER} calls `${name}`, which no layer defines")
+endforeach()
+list(JOIN explained "\n  " text)
+message(FATAL_ERROR "Calls against the layers:\n  ${text}")
