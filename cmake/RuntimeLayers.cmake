@@ -169,15 +169,16 @@ endfunction()
 
 # Links each layer's library whole into a program of its own, with only its
 # own links: a call into a layer it does not link (a function declared by
-# hand, an __asm__ label) is left undefined and fails the build, and the
-# failure names both layers.
+# hand, an __asm__ label, a weak declaration) is left undefined and fails the
+# build, and the failure names both layers.
 function(runtime_layers_link_alone)
   set(info ${CMAKE_BINARY_DIR}/runtime_layers_alone.cmake)
   set(content "set(RUNTIME_LAYERS ${RUNTIME_LAYERS})\nset(RUNTIME_LAYER_TABLE ${RUNTIME_LAYER_TABLE})\n")
   foreach(layer ${RUNTIME_LAYERS})
     runtime_layer_links_text(${layer} may)
+    runtime_layer_reach(${layer} reach)
     string(APPEND content "set(ARCHIVE_${layer} \"$<TARGET_FILE:rt_${layer}>\")\n"
-                          "set(MAY_LINK_${layer} \"${may}\")\n")
+                          "set(MAY_LINK_${layer} \"${may}\")\nset(REACH_${layer} ${reach})\n")
   endforeach()
   file(GENERATE OUTPUT ${info} CONTENT "${content}")
   set(main ${CMAKE_BINARY_DIR}/runtime_layer_alone_main.cpp)

@@ -1,7 +1,9 @@
 # Runs the link of one layer's library on its own (the command after --) and,
-# when it leaves symbols undefined, says which layer defines each of them.
+# when it leaves symbols undefined, or weakly undefined where another layer
+# defines them, says which layer defines each of them and fails.
 #   cmake -DLAYER=<layer> -DINFO=<runtime_layers_alone.cmake> -DNM=<nm> -P explain_layer_link.cmake -- <link command>
 
+cmake_minimum_required(VERSION 3.25)
 include(${INFO})
 
 set(command "")
@@ -18,24 +20,43 @@ execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output
 if(output)
   message(NOTICE "${output}")
 endif()
-if(status EQUAL 0)
-  return()
+
+set(missing "")
+if(NOT status EQUAL 0)
+  # GNU ld and gold say "undefined reference to `name'", lld "undefined symbol: name".
+  string(REGEX MATCHALL "undefined reference to `[^\n]*'|undefined symbol: [^\n]*" references "${output}")
+  foreach(reference ${references})
+    string(REGEX REPLACE "^undefined reference to `(.*)'$" "\\1" name "${reference}")
+    string(REGEX REPLACE "^undefined symbol: (.*)$" "\\1" name "${name}")
+    list(APPEND missing "${name}")
+  endforeach()
+  list(REMOVE_DUPLICATES missing)
+else()
+  # A call declared weak links without its definition; the program it makes
+  # shows it as a weak undefined symbol. Reserved names are the system's own.
+  list(FIND command "-o" at)
+  if(at LESS 0)
+    return()
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET command ${at} program)
+  execute_process(COMMAND ${NM} -C -u ${program} OUTPUT_VARIABLE undefined RESULT_VARIABLE nm_status)
+  string(REGEX MATCHALL "[ \t][wv] [^\n]*" weak "${undefined}")
+  foreach(line ${weak})
+    string(REGEX REPLACE "^[ \t][wv] " "" name "${line}")
+    if(NOT name MATCHES "^_[_A-Z]|@")
+      list(APPEND missing "${name}")
+    endif()
+  endforeach()
+  if(NOT missing)
+    return()
+  endif()
 endif()
 
-# GNU ld and gold say "undefined reference to `name'", lld "undefined symbol: name".
-string(REGEX MATCHALL "undefined reference to `[^\n]*'|undefined symbol: [^\n]*" references "${output}")
-set(missing "")
-foreach(reference ${references})
-  string(REGEX REPLACE "^undefined reference to `(.*)'$" "\\1" name "${reference}")
-  string(REGEX REPLACE "^undefined symbol: (.*)$" "\\1" name "${name}")
-  list(APPEND missing "${name}")
-endforeach()
-list(REMOVE_DUPLICATES missing)
-
-# What each other layer defines, as "name" lines of nm.
+# What each layer it may not link defines, as "name" lines of nm.
 set(explained "")
 foreach(layer ${RUNTIME_LAYERS})
-  if(layer STREQUAL LAYER OR NOT missing)
+  if(layer IN_LIST REACH_${LAYER} OR NOT missing)
     continue()
   endif()
   execute_process(COMMAND ${NM} -C --defined-only ${ARCHIVE_${layer}}
@@ -55,8 +76,16 @@ foreach(layer ${RUNTIME_LAYERS})
     endforeach()
   endforeach()
 endforeach()
-foreach(name ${missing})
-  list(APPEND explained "layer ${LAYER} calls `${name}`, which no layer defines")
-endforeach()
+if(NOT status EQUAL 0)
+  foreach(name ${missing})
+    list(APPEND explained "layer ${LAYER} calls `${name}`, which no layer defines")
+  endforeach()
+endif()
+if(NOT explained)
+  return()
+endif()
+if(status EQUAL 0)
+  file(REMOVE ${program})
+endif()
 list(JOIN explained "\n  " text)
 message(FATAL_ERROR "Calls against the layers:\n  ${text}")
