@@ -10,6 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 set(CASES
   "none|nowhere|"
   "upward-link|configure|layer base links layer top, above it (rt_base -> rt_top), but the layer table (layers.cmake) lets base link nothing"
+  "archive-link|configure|layer base links layer top, above it (rt_base -> rt_top), but the layer table (layers.cmake) lets base link nothing"
   "sideways-link|configure|layer left links layer right, beside it (rt_left -> rt_right), but the layer table (layers.cmake) lets left link base"
   "declared-call|build|layer base calls `topValue()`, which layer top defines, but the layer table (layers.cmake) lets base link nothing"
   "label-call|build|layer left calls `rightValue()`, which layer right defines, but the layer table (layers.cmake) lets left link base"
