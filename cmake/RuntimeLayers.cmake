@@ -191,6 +191,6 @@ function(runtime_layers_link_alone)
     target_link_libraries(rt_${layer}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,rt_${layer}>")
     set_target_properties(rt_${layer}_alone PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers-alone
-      RULE_LAUNCH_LINK "${CMAKE_COMMAND} -DLAYER=${layer} -DINFO=${info} -DNM=${CMAKE_NM} -P ${RUNTIME_LAYERS_MODULE_DIR}/explain_layer_link.cmake --")
+      RULE_LAUNCH_LINK "\"${CMAKE_COMMAND}\" -DLAYER=${layer} \"-DINFO=${info}\" \"-DNM=${CMAKE_NM}\" -P \"${RUNTIME_LAYERS_MODULE_DIR}/explain_layer_link.cmake\" --")
   endforeach()
 endfunction()
