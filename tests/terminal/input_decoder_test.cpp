@@ -120,6 +120,7 @@ const std::vector<Case> kCases = {
      {mouse(MA::Press, MB::Left, 3, 2, S | C), mouse(MA::Press, MB::Left, 0, 0, A)}},
     {"mouse report of the old kind", "\x1b[M !!\x1b[M#!!", {mouse(MA::Press, MB::Left, 0, 0), mouse(MA::Release, MB::None, 0, 0)}},
     {"pasted text is not taken as keys", "\x1b[200~ok\r\x03\x1b[A\x1b[201~x", {key('X', 0, 'x')}},
+    {"Esc just before a paste stays a key", "\x1b\x1b[200~ok\x1b[201~", {key(keyEscape)}},
     {"unknown sequences are dropped whole",
      "\x1b[?1;2c\x1b[12;40R\x1b[99~\x1b[>0;276;0c\x1b[1;2;3A\x1b[<0;10M\x1b[<66;1;1M\x1b[<0;0;0M\x1b[I\x1bOx\x1b[ Aq",
      {key('Q', 0, 'q')}},

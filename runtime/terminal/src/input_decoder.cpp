@@ -502,6 +502,7 @@ void InputDecoder::dispatchCsi(uint8_t final) {
     }
 
     if (final == seq::kKeyFinal && p[0] == seq::kPasteBegins) {
+        emitEscapePrefix();  // typed before the paste began
         inPaste_ = true;
         return;
     }
