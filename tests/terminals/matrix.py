@@ -51,6 +51,7 @@ class CaseResult:
     note: Optional[str] = None                             # what is known and not a fault
     skipped: Optional[str] = None                          # why the case could not run here
     keys: str = "Alt+W then Down"                          # the keys that chose the wallpaper and saved
+    checked: str = ""                                      # what this case checked beyond the others
     left: list[tuple[int, str]] = field(default_factory=list)   # processes still running after it
     scratch: Optional[str] = None                          # its screenshots, when kept
     seconds: float = 0.0
@@ -159,7 +160,8 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
         if not session.wait_file("started", STARTUP_TIMEOUT):
             why = session.why_not_started(STARTUP_TIMEOUT)
             if not case.variant.locale and spec.needs_utf8_locale:
-                result.skipped = f"{spec.needs_utf8_locale}: {why}"
+                result.skipped = spec.needs_utf8_locale
+                result.note = why
             else:
                 result.skipped = f"{spec.name} did not start under Xvfb: {why}"
             return result
@@ -294,7 +296,10 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
         shade = "two-colour ░" if spec.shade == "pattern" else "blended ░"
         own = f" (its own colour 7; {legibility(colours)})" if mode == "16" else ""
         at = f" at {term_columns}x{term_rows}" if rows != term_rows or term_columns != terminals.COLUMNS else ""
-        letters = ", the letters after the lines" if spec.letters_after_lines and not case.variant.locale else ""
+        letters = ""
+        if spec.letters_after_lines and not case.variant.locale:
+            letters = ", the letters after the lines"
+            result.checked = "a capital right after a line character drawn as that letter"
         result.pixels = (f"grey {colour_text(colours[sc.LIGHT_GREY])}{own}, {layout.swatch_count()} swatches, "
                          f"{shade}, blue desktop in all {len(layout.desktop_cells(rows))} cells{at}{letters}, "
                          "restored, prompt on a clean line")
@@ -362,7 +367,7 @@ def small_terminal_case(result: CaseResult, session: harness.Session, display: h
 
 def describe(result: CaseResult) -> str:
     if result.skipped:
-        return f"{result.case}: skipped: {result.skipped}"
+        return f"{result.case}: skipped: {result.skipped}" + (f" ({result.note})" if result.note else "")
     took = f" [{result.seconds:.0f} s]"
     r = result.report
     head = (f"{result.case} ({result.version}, TERM={result.term}): colour {r.get('colour')}, "
@@ -388,7 +393,10 @@ def verdict(result: Optional[CaseResult]) -> str:
     if result.faults():
         return "FAILED: " + "; ".join(result.faults())
     size = f" ({result.pixels})" if result.case.endswith(".default-size") else ""
-    return "yes" + size + (f"; {result.note}" if result.note else "")
+    checked = f" ({result.checked})" if result.checked else ""
+    if result.case.endswith(".80x24") and result.keys != CaseResult.keys:
+        checked += f" ({result.keys})"
+    return "yes" + size + checked + (f"; {result.note}" if result.note else "")
 
 
 def table_row(main: CaseResult, at_default: Optional[CaseResult], lang_unset: Optional[CaseResult]) -> str:
@@ -400,7 +408,8 @@ def table_row(main: CaseResult, at_default: Optional[CaseResult], lang_unset: Op
     reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
                 f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
     shown = main.pixels if not main.problems else "FAILED: " + "; ".join(main.problems)
-    alt = "yes" if not main.alt else "no: " + main.alt
+    keys = f" ({main.keys})" if main.keys != CaseResult.keys else ""
+    alt = "yes" + keys if not main.alt else "no: " + main.alt
     return (f"| {name} | {main.version} | {main.term} | {reported} | {shown} | {alt} | "
             f"{verdict(at_default)} | {non_utf8} |")
 
