@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_sequences.h"
 #include "rt/internal/tty_guard.h"
 
@@ -60,6 +61,7 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
     if (tcgetattr(inFd_, &saved_) != 0) throw std::system_error(errno, std::generic_category(), "terminal modes");
     guard::install(inFd_, outFd_, saved_);
     g_terminalExists = true;
+    consoleKeys_ = consoleShiftState(inFd_).has_value();
     querySize();
     enter();
 }
@@ -149,8 +151,7 @@ void Terminal::settleAnswers() {
     if (decided == now) return;
     presenter_.setCapabilities(decided);
     // Other colours or characters need a repaint; the rest only changes how frames are sent.
-    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock ||
-                   decided.utf8 != now.utf8)) {
+    if (shown_ && !decided.drawsAlike(now)) {
         invalidate();
         queue(RepaintEvent{});
     }
@@ -324,7 +325,12 @@ bool Terminal::readInput() {
     if (n <= 0) return false;
     std::vector<InputEvent> decoded;
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
-    for (const auto& ev : decoded) queue(ev);
+    // On the console, the shift keys still held give back what its keymap dropped.
+    const std::optional<int> held = consoleKeys_ ? consoleShiftState(inFd_) : std::nullopt;
+    for (InputEvent& ev : decoded) {
+        if (auto* k = std::get_if<KeyEvent>(&ev); k && held) *k = withConsoleShift(*k, shiftOfConsoleState(*held));
+        queue(ev);
+    }
     takeReplies();
     return true;
 }
@@ -409,7 +415,7 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         whyNot = "standard output is not a terminal";
         return nullptr;
     }
-    const TerminalEnvironment env = environmentNow();
+    const TerminalEnvironment env = environmentNow(STDIN_FILENO);
     whyNot = unusableTermReason(env.term);
     if (!whyNot.empty()) return nullptr;
     try {

@@ -101,6 +101,7 @@ private:
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
     std::string keyModesOn_;  // the key modes set once the answers settled
+    bool consoleKeys_ = false;  // a Linux console: its shift state is read at each key read
 };
 
 // Why a terminal of this TERM cannot be used; empty when it can.
