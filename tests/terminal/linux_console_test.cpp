@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "rt/internal/gpm_mouse.h"
 #include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_output.h"
 #include "support/scratch_dir.h"
@@ -168,6 +170,60 @@ TEST(ConsoleShift, GivesTheKeysTheirModifiersAsXtermWould) {
     testing_support::forEachCase(rows, [](const auto& row) {
         EXPECT_EQ(term::withConsoleShift(row.input.key, row.input.held), row.expected);
     });
+}
+
+}  // namespace
+
+namespace {
+
+using rt::term::GpmReport;
+using rt::term::GpmTranslator;
+
+MouseEvent mouse(MouseAction a, MouseButton b, int row, int col, int16_t shift = 0) { return {a, b, row, col, shift}; }
+
+// gpm's reports, in the order its daemon sends them, as the events xterm's
+// button and drag reports give: one press and one release per button, the
+// button in each drag, the wheel, modifiers; moves without a button and
+// releases of buttons never pressed say nothing.
+TEST(GpmMouse, GivesTheEventsXtermsReportsWould) {
+    constexpr int kL = GpmReport::kLeft, kR = GpmReport::kRight, kMove = GpmReport::kMove,
+                  kDrag = GpmReport::kDrag, kDown = GpmReport::kDown, kUp = GpmReport::kUp;
+    using Reports = std::vector<GpmReport>;
+    const TestCase<Reports, std::vector<MouseEvent>> rows[] = {
+        {"a click", {{kDown | 16, kL, 10, 5}, {kUp | 16, kL, 10, 5}},
+         {mouse(MouseAction::Press, MouseButton::Left, 4, 9), mouse(MouseAction::Release, MouseButton::Left, 4, 9)}},
+        {"dragging the title bar",
+         {{kDown, kL, 30, 3}, {kDrag, kL, 31, 3}, {kDrag, kL, 33, 4}, {kUp, kL, 33, 4}},
+         {mouse(MouseAction::Press, MouseButton::Left, 2, 29), mouse(MouseAction::Drag, MouseButton::Left, 2, 30),
+          mouse(MouseAction::Drag, MouseButton::Left, 3, 32), mouse(MouseAction::Release, MouseButton::Left, 3, 32)}},
+        {"a second button while the first is held",
+         {{kDown, kL, 1, 1}, {kDown, kL | kR, 1, 1}, {kUp, kR, 1, 1}, {kUp, kL, 1, 1}},
+         {mouse(MouseAction::Press, MouseButton::Left, 0, 0), mouse(MouseAction::Press, MouseButton::Right, 0, 0),
+          mouse(MouseAction::Release, MouseButton::Right, 0, 0), mouse(MouseAction::Release, MouseButton::Left, 0, 0)}},
+        {"the wheel, both ways", {{kMove, 0, 20, 8, 1}, {kMove, 0, 20, 8, -1}},
+         {mouse(MouseAction::WheelUp, MouseButton::None, 7, 19), mouse(MouseAction::WheelDown, MouseButton::None, 7, 19)}},
+        {"moves and a stray release", {{kMove, 0, 2, 2}, {kMove, 0, 3, 2}, {kUp, kL, 3, 2}}, {}},
+        {"Shift and Ctrl held", {{kDown, kL, 2, 2, 0, 1 | 4}},
+         {mouse(MouseAction::Press, MouseButton::Left, 1, 1, shiftShift | shiftCtrl)}},
+    };
+    testing_support::forEachCase(rows, [](const auto& row) {
+        GpmTranslator t;
+        std::vector<MouseEvent> got;
+        for (const GpmReport& r : row.input) t.translate(r, got);
+        EXPECT_EQ(got, row.expected);
+    });
+}
+
+// Where no daemon runs (as here), the program stays with the keyboard:
+// nothing opened, nothing said.
+TEST(GpmMouse, StaysClosedWithoutADaemon) {
+    struct stat st {};
+    if (stat("/dev/gpmctl", &st) == 0) GTEST_SKIP() << "a gpm daemon's socket is here";
+    rt::term::GpmMouse gpm;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(gpm.open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gpm.fd(), -1);
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ TEST(TerminalReport, PrintsTheAnswersAndWhatThePresenterUses) {
               "console: none\n"
               "sgr: ecma-48\n"
               "bright-background: sgr\n"
+              "mouse: xterm-reports\n"
               "size: 80x25\n"
               "text-mode: 80x25\n");
     // The terminal is left as it was: main screen, modes off.

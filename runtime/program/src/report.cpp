@@ -57,6 +57,7 @@ int ReportTerminal(const StartOptions& options) {
     term::TerminalAnswers answers;
     term::Capabilities caps;
     int rows = 0, columns = 0;
+    bool gpm = false;
     try {
         const auto start = std::chrono::steady_clock::now();
         term::Terminal terminal(tty, tty, env);
@@ -65,6 +66,7 @@ int ReportTerminal(const StartOptions& options) {
         terminal.awaitAnswers(term::Terminal::kAnswerWaitMs - static_cast<int>(spent));
         answers = terminal.answers();
         caps = terminal.capabilities();
+        gpm = terminal.mouseFromGpm();
         rows = terminal.availableRows();
         columns = terminal.availableColumns();
     } catch (const std::system_error& e) {
@@ -95,6 +97,9 @@ int ReportTerminal(const StartOptions& options) {
     std::printf("bright-background: %s\n", caps.brightBackgroundByBlink   ? "blink-bit"
                                            : caps.brightBackgroundAsBlock ? "block"
                                                                           : "sgr");
+    std::printf("mouse: %s\n", gpm                                       ? "gpm"
+                               : env.console != term::ConsoleKind::None ? "none (no gpm daemon)"
+                                                                         : "xterm-reports");
     std::printf("size: %dx%d\n", columns, rows);
     std::printf("text-mode: 80x%d\n", chooseTextMode(rows));
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "rt/internal/gpm_mouse.h"
 #include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_sequences.h"
 #include "rt/internal/tty_guard.h"
@@ -102,6 +103,7 @@ void Terminal::enter() {
     }
     write(bytes);
     invalidate();
+    if (consoleKeys_) gpm_.open();  // again after a stop: gpm had the console meanwhile
 }
 
 int Terminal::answerWaitLeftMs() const {
@@ -168,7 +170,10 @@ void Terminal::setKeyModes() {
     write(keyModesOn_);
 }
 
-void Terminal::leave() { guard::restore(); }
+void Terminal::leave() {
+    gpm_.close();
+    guard::restore();
+}
 
 void Terminal::suspend() {
     if (!guard::mayStop()) return;  // SIGTSTP ignored by whoever started us: Ctrl+Z does nothing
@@ -335,6 +340,12 @@ bool Terminal::readInput() {
     return true;
 }
 
+void Terminal::readMouse() {
+    std::vector<MouseEvent> got;
+    gpm_.read(got);
+    for (const MouseEvent& m : got) queue(m);
+}
+
 void Terminal::handleSignals() {
     unsigned char sigs[64];
     ssize_t n;
@@ -374,11 +385,11 @@ std::optional<InputEvent> Terminal::waitEvent() {
             return ev;
         }
         if (inputEnded_) return std::nullopt;
-        pollfd fds[2] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}};
+        pollfd fds[3] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}, {gpm_.fd(), POLLIN, 0}};
         const int sequenceWait = decoder_.timeoutMs();
         const int answerWait = settled_ ? -1 : answerWaitLeftMs();
         const bool sequenceFirst = sequenceWait >= 0 && (answerWait < 0 || sequenceWait <= answerWait);
-        const int ready = poll(fds, 2, sequenceFirst ? sequenceWait : answerWait);
+        const int ready = poll(fds, 3, sequenceFirst ? sequenceWait : answerWait);
         if (ready < 0) {
             if (errno != EINTR) inputEnded_ = true;
             continue;
@@ -393,6 +404,8 @@ std::optional<InputEvent> Terminal::waitEvent() {
             continue;
         }
         if (fds[1].revents & POLLIN) handleSignals();
+        if (fds[2].revents & POLLIN) readMouse();
+        else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) gpm_.close();
         if (fds[0].revents & POLLIN) {
             if (!readInput()) inputEnded_ = true;
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
