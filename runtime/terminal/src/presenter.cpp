@@ -85,6 +85,19 @@ const auto kBlank = [] {
     return blank;
 }();
 
+// Counts what would be written.
+struct ByteCount {
+    size_t bytes = 0;
+    ByteCount& operator+=(std::string_view s) {
+        bytes += s.size();
+        return *this;
+    }
+    ByteCount& operator+=(char) {
+        ++bytes;
+        return *this;
+    }
+};
+
 size_t csiLength(int n, char final) {
     ShortSeq s;
     appendCsi(s, n, final);
@@ -125,9 +138,7 @@ void Presenter::makePens() {
 }
 
 void Presenter::setCapabilities(const Capabilities& caps) {
-    if (caps.colour != caps_.colour || caps.brightBackgroundAsBlock != caps_.brightBackgroundAsBlock ||
-        caps.utf8 != caps_.utf8)
-        repaint_ = true;
+    if (!caps.drawsAlike(caps_)) repaint_ = true;
     caps_ = caps;
     makePens();
     forget();
@@ -139,18 +150,40 @@ void Presenter::forget() {
     cursorShown_ = -1;
 }
 
-void Presenter::setPen(std::string& out, const Look& look) {
-    const bool fore = look.fore && look.fore != fore_, back = look.back && look.back != back_;
-    if (!fore && !back) return;
-    out += seq::kCsi;
-    if (fore) out += pen(*look.fore, false);
-    if (back) {
-        if (fore) out += ';';
+// The SGR parameters that take the pen (`fore`, `back`, updated) to the
+// look's colours, added to `out`; false where none are due. The console
+// has its own model; elsewhere each colour's parameters are made once.
+template <class Out>
+bool Presenter::addPenChange(Out& out, LookColour& fore, LookColour& back, const Look& look) const {
+    if (caps_.linuxConsoleSgr) {
+        Pen pen{fore, back};
+        std::string params;
+        if (!penChange(pen, look.fore, look.back, caps_, params)) return false;
+        out += params;
+        fore = pen.fore;
+        back = pen.back;
+        return true;
+    }
+    const bool f = look.fore && look.fore != fore, b = look.back && look.back != back;
+    if (!f && !b) return false;
+    if (f) out += pen(*look.fore, false);
+    if (b) {
+        if (f) out += ';';
         out += pen(*look.back, true);
     }
+    if (f) fore = look.fore;
+    if (b) back = look.back;
+    return true;
+}
+
+void Presenter::setPen(std::string& out, const Look& look) {
+    const size_t before = out.size();
+    out += seq::kCsi;
+    if (!addPenChange(out, fore_, back_, look)) {
+        out.resize(before);
+        return;
+    }
     out += seq::kSgr;
-    if (fore) fore_ = look.fore;
-    if (back) back_ = look.back;
 }
 
 void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
@@ -165,14 +198,8 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
     bool lineDrawing = lineDrawing_;
     for (int c = from; c < to; ++c) {
         const Look& l = looks[c];
-        const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;
-        if (f || b) {
-            cost += 3;
-            if (f) cost += pen(*l.fore, false).size();
-            if (b) cost += pen(*l.back, true).size() + (f ? 1 : 0);
-            if (f) fore = l.fore;
-            if (b) back = l.back;
-        }
+        ByteCount params;
+        if (addPenChange(params, fore, back, l)) cost += 3 + params.bytes;
         if (caps_.utf8) {
             cost += cp437::toUtf8(l.glyph).size();
             continue;

@@ -31,6 +31,18 @@ struct Capabilities {
                                            // on a bright background as a full block instead
     bool utf8 = true;  // decodes UTF-8; else it gets no byte above 0x7F (sevenBitGlyph)
     bool repeatLineDrawing = false;  // with repeat: also after a DEC Special Graphics character
+    // The Linux console's SGR: 90-97 also set bold, which 30-37 keep, and
+    // 100-107 show dark; with `brightBackgroundByBlink` (its framebuffer
+    // console) the blink bit, SGR 5, shows as a steady bright background.
+    bool linuxConsoleSgr = false;
+    bool brightBackgroundByBlink = false;
+    // Whether a frame shows the same under `other`; else what the terminal
+    // shows must be repainted (the rest only changes how frames are sent).
+    bool drawsAlike(const Capabilities& other) const {
+        return colour == other.colour && brightBackgroundAsBlock == other.brightBackgroundAsBlock &&
+               utf8 == other.utf8 && linuxConsoleSgr == other.linuxConsoleSgr &&
+               brightBackgroundByBlink == other.brightBackgroundByBlink;
+    }
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
@@ -50,6 +62,17 @@ int ansiIndex(Colour colour);         // 0..15 in the ANSI order (1 red, 4 blue)
 int nearestPaletteIndex(Rgb rgb);     // the closest of the fixed colours 16..255
 // The SGR parameters that select text colour (or background) `colour`.
 std::string sgrColour(Colour colour, bool background, ColourMode mode);
+
+// The terminal's colours as far as they are known (none where not).
+struct Pen {
+    std::optional<Colour> fore, back;
+};
+// The fewest SGR parameters (`params`, without CSI and m; empty stands for
+// a reset) that make the terminal show `fore` on `back` (none: either will
+// do), with `pen` updated to what it then shows; false where nothing need
+// be sent.
+bool penChange(Pen& pen, std::optional<Colour> fore, std::optional<Colour> back, const Capabilities& caps,
+               std::string& params);
 
 class Presenter {
 public:
@@ -95,6 +118,10 @@ public:
         constexpr LookColour() = default;
         constexpr LookColour(std::nullopt_t) {}
         constexpr LookColour(Colour c) : index_(static_cast<uint8_t>(c.index())) {}
+        constexpr LookColour(std::optional<Colour> c) : index_(c ? static_cast<uint8_t>(c->index()) : kNone) {}
+        constexpr operator std::optional<Colour>() const {
+            return *this ? std::optional<Colour>(**this) : std::nullopt;
+        }
         constexpr explicit operator bool() const { return index_ != kNone; }
         constexpr Colour operator*() const { return Attr::ofByte(index_).fore(); }
         friend constexpr bool operator==(LookColour, LookColour) = default;
@@ -130,6 +157,8 @@ private:
     void moveTo(std::string& out, int row, int col, const Look* looks);
     SpanEnd writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable);
     void setPen(std::string& out, const Look& look);
+    template <class Out>
+    bool addPenChange(Out& out, LookColour& fore, LookColour& back, const Look& look) const;
     void makePens();
     const std::string& pen(Colour colour, bool background) const {
         return pens_[background ? 1 : 0][static_cast<size_t>(colour.index())];

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_input.h"
 #include "rt/internal/terminal_output.h"
 
@@ -24,15 +25,17 @@ struct TerminalEnvironment {
     // Whether the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8:
     // what decides where the terminal does not show it.
     bool localeUtf8 = true;
+    // The Linux console behind the tty, as its own ioctls tell (not TERM).
+    ConsoleKind console = ConsoleKind::None;
 };
 
 // TERM, COLORTERM, the marks terminals leave, TERM's terminfo entry and
-// the locale's character set.
-TerminalEnvironment environmentNow();
+// the locale's character set; the console behind `tty` where one is given.
+TerminalEnvironment environmentNow(int tty = -1);
 // The variables alone, which are at hand at once; and the rest, which takes
 // reading files, so that the queries need not wait for it.
 TerminalEnvironment environmentVariables();
-void addTerminfoAndLocale(TerminalEnvironment& env);
+void addTerminfoLocaleAndConsole(TerminalEnvironment& env, int tty = -1);
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
