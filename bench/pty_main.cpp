@@ -126,6 +126,7 @@ struct Start {
     const char* finalColours = nullptr;
     size_t repaintBytes = 0;
     double repaintMicros = 0;  // from the answers' write to the last byte after them
+    double exitMicros = 0;     // from the closing key to the program's end
 };
 
 // The piece of output after which the model, fed from the start, first shows
@@ -200,8 +201,9 @@ Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, 
         s.finalColours = checkShown(w.terminal, frame, side.who);
     }
     s.peakRssKb = w.child.peakRssKb();
-    w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
+    const auto closed = w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
     const auto end = w.child.wait(10s);
+    s.exitMicros = micros(bench::Clock::now() - closed);
     checkEnding(end, side.who);
     if (!dir.names().empty()) throw std::runtime_error(std::string(side.who) + " wrote a file without being asked to");
     return s;
@@ -215,7 +217,8 @@ void writeStart(bench::JsonWriter& json, const Start& s) {
         .value("peakRssKb", s.peakRssKb)
         .value("colours", s.colours)
         .value("frameBytes", static_cast<long>(s.frameBytes))
-        .value("bytesAfter", static_cast<long>(s.bytesAfter));
+        .value("bytesAfter", static_cast<long>(s.bytesAfter))
+        .value("exitMicros", s.exitMicros);
     if (s.answeredMicros) json.value("answeredMicros", s.answeredMicros);
     if (s.finalColours)
         json.value("repaintBytes", static_cast<long>(s.repaintBytes))

@@ -400,6 +400,7 @@ def build_report(res):
                      "first frame bytes, ours", "colours, ours / ncurses", "peak RSS KB, ours", "ncurses program"],
                     rows))
     phases_table(md, pty)
+    exit_table(md, pty)
     late_table(md, pty, frame_bytes, goals)
     for (r, name), (o, p, s) in sorted(starts.items()):
         if s.get("late"):
@@ -493,6 +494,23 @@ def phases_table(md, pty):
 
 # A terminal whose answers come after the wait for the first frame: that
 # frame in the colours chosen without them, then the repaint they bring.
+def exit_table(md, pty):
+    rows = []
+    for m in pty["modes"]:
+        for s in m["setups"]:
+            if "exitMicros" not in s["ours"][0]:
+                return
+            rows.append([s["setup"], f"80×{m['rows']}",
+                         f"{statistics.median(x['exitMicros'] for x in s['ours']) / 1000:.1f}",
+                         f"{statistics.median(x['exitMicros'] for x in s['peer']) / 1000:.1f}"])
+    md.append("\nClosing: from the key that ends each program (Alt+F4 for ours, q for the ncurses program), sent "
+              "when nothing more came for 150 ms after the first frame, to the end of the process (ms, median). "
+              "Where the terminal has answered nothing, ours waits until 2 s after its queries, for answers that "
+              "may still be on their way over a slow link and would otherwise reach the shell; where the answers "
+              "came (late ones too), it asks for DA1 once more and reads the answer, a few round trips at most.\n")
+    md.append(table(["terminal", "mode", "ours", "ncurses program"], rows))
+
+
 def late_table(md, pty, frame_bytes, goals):
     rows = []
     delay = None
