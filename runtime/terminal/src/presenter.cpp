@@ -177,6 +177,7 @@ bool Presenter::addPenChange(Out& out, LookColour& fore, LookColour& back, const
 }
 
 void Presenter::setPen(std::string& out, const Look& look) {
+    if (!caps_.linuxConsoleSgr && !(look.fore && look.fore != fore_) && !(look.back && look.back != back_)) return;
     const size_t before = out.size();
     out += seq::kCsi;
     if (!addPenChange(out, fore_, back_, look)) {
@@ -325,12 +326,13 @@ size_t Presenter::screenTailOf(const TextScreen& next) const {
 
 // One erase can draw a blank end of a row only where the frame reaches the
 // terminal's right edge.
-Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail) const {
+// `looks_` holds the row from column `from` on.
+Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) const {
     Erasable erasable{width_ + 1, width_ + 1};
     if (!caps_.eraseInBackground || terminalColumns_ != width_) return erasable;
     const Look last = looks_[static_cast<size_t>(width_) - 1];
     erasable.rowFrom = width_;
-    while (erasable.rowFrom > 0 && last.glyph == ' ' && looks_[static_cast<size_t>(erasable.rowFrom) - 1] == last)
+    while (erasable.rowFrom > from && last.glyph == ' ' && looks_[static_cast<size_t>(erasable.rowFrom) - 1] == last)
         --erasable.rowFrom;
     const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
     if (screenTail < rowStart + static_cast<size_t>(width_))
@@ -341,40 +343,60 @@ Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail) const {
 // The changed spans of row `r` (all of it where `was` is null); a cell that
 // looks the same as before is not sent again.
 Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail) {
-    const size_t width = looks_.size();
+    const int width = width_;
     if (width == 0) return SpanEnd::Written;
+    // The cells that changed lie between `first` and `last`; what the
+    // cells before them look like is needed only from the cursor on, where
+    // printing them may be the cheapest move.
+    int first = 0, last = width;
+    if (was) {
+        while (first < width && was[first] == now[first]) ++first;
+        while (last > first && was[last - 1] == now[last - 1]) --last;
+    }
+    const int from = row_ == r && col_ >= 0 && col_ < first ? col_ : first;
+    if (from >= width) return SpanEnd::Written;
     // Rows are mostly runs of one cell: where a cell is the one before (and
     // was), it looks as that one and has changed as much.
-    looks_[0] = lookWith(caps_, now[0]);
-    changed_[0] = !was || (was[0] != now[0] && lookWith(caps_, was[0]) != looks_[0]);
-    for (size_t c = 1; c < width; ++c) {
-        const bool asBefore = now[c] == now[c - 1];
-        looks_[c] = asBefore ? looks_[c - 1] : lookWith(caps_, now[c]);
-        if (!was) changed_[c] = true;
-        else if (was[c] == now[c]) changed_[c] = false;
-        else if (asBefore && was[c] == was[c - 1]) changed_[c] = changed_[c - 1];
-        else changed_[c] = lookWith(caps_, was[c]) != looks_[c];
+    // The last look and change stay in registers, and so do the arrays and
+    // the capabilities: a byte stored may alias anything, which would have
+    // them read back for every cell.
+    const Capabilities caps = caps_;
+    Look* const looks = looks_.data();
+    uint8_t* const changedAt = changed_.data();
+    Look look = lookWith(caps, now[from]);
+    looks[from] = look;
+    for (int c = from + 1; c < width; ++c) {
+        if (now[c] != now[c - 1]) look = lookWith(caps, now[c]);
+        looks[c] = look;
     }
-    auto same = [&](int c) { return !changed_[static_cast<size_t>(c)]; };
-    const Erasable erasable = erasableIn(r, screenTail);
+    bool changed = true;
+    for (int c = first; c < last; ++c) {
+        if (!was) changed = true;
+        else if (was[c] == now[c]) changed = false;
+        else if (c == first || now[c] != now[c - 1] || was[c] != was[c - 1])
+            changed = lookWith(caps, was[c]) != looks[c];
+        changedAt[c] = changed;
+    }
+    auto same = [&](int c) { return !changedAt[c]; };
+    const Erasable erasable = erasableIn(r, screenTail, from);
     SpanEnd end = SpanEnd::Written;
-    for (int c = 0; c < width_ && end == SpanEnd::Written;) {
+    for (int c = first; c < last && end == SpanEnd::Written;) {
         if (same(c)) {
             ++c;
             continue;
         }
         int stop = c + 1;
-        while (stop < width_ && !same(stop)) ++stop;
+        while (stop < last && !same(stop)) ++stop;
         if (!drewCells_) {
-            out.reserve(looks_.size() * 8);  // a row or so without growing
+            out.reserve(looks_.size() * 16);  // most frames without growing
             if (!caps_.syncOutput && cursorShown_ != 0) {
                 out += kHideCursor;  // not seen jumping about while it draws
                 cursorShown_ = 0;
             }
             drewCells_ = true;
         }
-        moveTo(out, r, c, looks_.data());
-        end = writeSpan(out, looks_.data(), c, stop, erasable);
+        moveTo(out, r, c, looks);
+        end = writeSpan(out, looks, c, stop, erasable);
         c = stop;
     }
     return end;

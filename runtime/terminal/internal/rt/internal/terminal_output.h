@@ -150,7 +150,7 @@ private:
     // The steps of encode.
     void beginRepaint(std::string& out, const TextScreen& next);
     size_t screenTailOf(const TextScreen& next) const;
-    Erasable erasableIn(int r, size_t screenTail) const;
+    Erasable erasableIn(int r, size_t screenTail, int from) const;
     SpanEnd encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail);
     void placeCursor(std::string& out, const TextScreen& next, const CursorState& cursor);
 
