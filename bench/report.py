@@ -134,15 +134,21 @@ WHY = {
               "Presenting only when the program waits for input, or when one event procedure has run long, sends one.",
     "wallpaper": "The same two frames: the bytes of the bare picture come on top of those of the final frame. One "
                  "frame per key closes it.",
-    "startup": "Ours waits for the answers to its start-up queries before the first frame; the round trip through "
-               "the pty is counted, and what the program does after the answers (deciding, encoding, writing the "
-               "frame). Less to do once the answers are in, or a smaller binary to load, would close it.",
+    "startup": "At 80×25 ours stands close to the line (over four runs of this benchmark on this machine "
+               "0.76–1.01 of the minimal program, 0.61–0.77 at 80×50, where that program has more to draw). "
+               "Between the queries and the frame is the program's own work (terminfo, the locale, building the "
+               "form, composing, about half a millisecond) besides the answers' round trip; by callgrind its "
+               "largest parts before the frame are the loader's symbol lookups, the static set-up of the "
+               "wallpaper pictures' strings and binding the event procedures by name. Less of those would close "
+               "it.",
     "distant": "The answers' round trip alone (2 ms) is about the minimal program's whole start-up, and ours cannot "
                "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
                "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "
                "and drawn again when they come, which counts with the repaint; so the goal stays missed by the "
                "round trip.",
-    "memory": "Ours maps its own binary besides the C library and libtinfo; see the memory note below.",
+    "memory": "At 80×25 the two are the same to within some 10 KB of 2.6 MB, most of which is the C library's "
+              "pages; what ours holds besides is the part of its own binary that a start touches (about 440 KB of "
+              "650 KB). Touching fewer of its pages at start would close it.",
     "silent": "Against a terminal that answers nothing the first frame waits for the DA1 answer until the wait "
               "runs out; a shorter wait would close it at the risk of a frame in the wrong colours on a slow link.",
     "session": "A frame kind costs more than ncurses' on this terminal; see the tables below.",
