@@ -26,6 +26,7 @@ Debian package lists to find the kernel in.
 """
 from __future__ import annotations
 
+import fcntl
 import gzip
 import io
 import os
@@ -107,9 +108,16 @@ class Kernel:
         version = package[len("linux-image-"):] if package.startswith("linux-image-") else package
         root = os.path.join(cache_dir, package)
         kernel = cls(version, root)
-        if os.path.exists(os.path.join(root, ".unpacked")):
-            return kernel
         os.makedirs(cache_dir, exist_ok=True)
+        # Tests that boot at the same time share one download.
+        with open(os.path.join(cache_dir, ".lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.exists(os.path.join(root, ".unpacked")):
+                cls._unpack(package, cache_dir, root)
+        return kernel
+
+    @staticmethod
+    def _unpack(package: str, cache_dir: str, root: str) -> None:
         with tempfile.TemporaryDirectory(dir=cache_dir) as scratch:
             # apt's download user may not write here; the file's hash is checked all the same.
             os.chmod(scratch, 0o777)
@@ -122,7 +130,6 @@ class Kernel:
             shutil.rmtree(root, ignore_errors=True)
             os.rename(unpacked, root)
         open(os.path.join(root, ".unpacked"), "w").close()
-        return kernel
 
 
 def _modinfo(path: str) -> dict[str, str]:
@@ -187,7 +194,7 @@ def modules_in_load_order(kernel: Kernel, names: Iterable[str]) -> list[str]:
 INIT = r"""#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
-mkdir -p /proc /sys /dev /tmp /run
+mkdir -p /proc /sys /dev /tmp /run /var && ln -s /run /var/run
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
@@ -423,6 +430,16 @@ class Guest:
         if check and status != "0":
             raise GuestError(f"{command!r} ended with status {status}: {body.strip()[-500:]}")
         return body
+
+    def succeeds(self, command: str, timeout: float = 30) -> bool:
+        """Whether a command ends with status 0."""
+        try:
+            self.run(command, timeout)
+            return True
+        except GuestError as e:
+            if "ended with status" not in str(e):
+                raise
+            return False
 
     def wait_for(self, command: str, timeout: float = 30, step: float = 0.2) -> str:
         """Runs a command until it succeeds (a device appearing, a daemon up)."""
