@@ -428,7 +428,40 @@ void VtModel::csi(std::string_view params, char final) {
     if (final != 'b') last_ = 0;
 }
 
+void VtModel::consoleSgr(const std::vector<std::vector<int>>& groups) {
+    for (const auto& g : groups) {
+        const int v = g.front() < 0 ? 0 : g.front();
+        if (g.size() > 1) {
+            unknown_.push_back("SGR " + std::to_string(v) + " with sub-parameters");
+        } else if (v == 0) {
+            foreBase_ = backBase_ = {};
+            bold_ = blink_ = false;
+        } else if (v == 1 || v == 22) {
+            bold_ = v == 1;
+        } else if (v == 5 || v == 25) {
+            blink_ = v == 5;
+            if (blink_ && !profile_.blinkBrightBackground) unknown_.push_back("SGR 5, which blinks here");
+        } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            foreBase_ = {VtColour::Ansi, static_cast<uint32_t>(v % 10)};
+            if (v >= 90) bold_ = true;
+        } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            backBase_ = {VtColour::Ansi, static_cast<uint32_t>(v % 10)};
+        } else if (v == 39 || v == 49) {
+            (v == 39 ? foreBase_ : backBase_) = {};
+        } else {
+            unknown_.push_back("SGR " + std::to_string(v) + " on the Linux console");
+        }
+    }
+    // The bright bit on a default colour is seen only once a colour is set.
+    auto shown = [](const VtColour& base, bool bright) {
+        return base.kind == VtColour::Ansi ? VtColour{VtColour::Ansi, base.value + (bright ? 8u : 0u)} : base;
+    };
+    fore_ = shown(foreBase_, bold_);
+    back_ = shown(backBase_, blink_ && profile_.blinkBrightBackground);
+}
+
 void VtModel::sgr(const std::vector<std::vector<int>>& groups) {
+    if (profile_.linuxConsoleSgr) return consoleSgr(groups);
     // Colours come as 38;5;n or 38;2;r;g;b, or with colons inside one
     // parameter: 38:5:n, 38:2:r:g:b or 38:2::r:g:b (an empty colour space).
     std::vector<int> flat;
