@@ -70,9 +70,9 @@ def looks(glyph: int, attr: int, bright_back: bool) -> tuple:
     back = attr >> 4 if bright_back else (attr >> 4) & 0x07
     blinks = not bright_back and attr & 0x80 != 0
     if glyph in BLANKS:
-        return ("blank", back)
+        return ("solid", back, False)
     if glyph == FULL_BLOCK:
-        return ("block", fore, blinks)
+        return ("solid", fore, blinks)
     return (glyph, fore, back, blinks)
 
 

@@ -423,9 +423,15 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
             # No acceleration, so that the pointer goes where it is sent.
             vm.run("gpm -m /dev/input/mice -t imps2 -a 1 -d 1000")
             con = Console(vm, mode, cells_tool, golden, work)
-            report = con.start("--terminal > report")
-            if con.wait_file(f"{report}/finished", 20):
+            check = Check("`--terminal`")
+            run = con.start("--terminal > report")
+            if con.wait_file(f"{run}/finished", 20):
                 result.report = parse_report(vm.run(f"cat /home/user/run{con.runs}/report", check=False))
+            meant = {"TERM": "linux", "console": "framebuffer" if mode.framebuffer else "vga-text", "mouse": "gpm"}
+            check.problems += [f"says {key} {result.report.get(key)}, not {value}"
+                               for key, value in meant.items() if result.report.get(key) != value]
+            check.shown = ", ".join(f"{key} {value}" for key, value in meant.items())
+            result.checks.append(check)
             for check in CHECKS:
                 result.checks.append(check(con))
     except guest.Skip as e:
@@ -440,8 +446,8 @@ def describe(result: ModeResult) -> str:
     head = f"{result.mode.name} ({result.mode.describe()}, kernel {result.kernel})"
     if result.skipped:
         return f"{head}: skipped: {result.skipped}"
-    lines = [f"{head} [{result.seconds:.0f} s]: colour {result.report.get('colour')}, "
-             f"terminal {result.report.get('terminal')}"]
+    lines = [f"{head} [{result.seconds:.0f} s]: " +
+             ", ".join(f"{key} {result.report.get(key)}" for key in ("colour", "console", "sgr", "mouse"))]
     if result.error:
         lines.append("  " + result.error)
     for c in result.checks:
