@@ -87,7 +87,8 @@ class Comparison:
     def summary(self, kinds: int = 4) -> str:
         text = f"{len(self.wrong)} cells wrong"
         if self.excused:
-            text += f" ({len(self.excused)} of them a bright background under a glyph, which VGA text blinks)"
+            share = "all" if len(self.excused) == len(self.wrong) else f"{len(self.excused)} of them"
+            text += f", {share} a bright background under a glyph, which VGA text blinks"
         worst = sorted(self.kinds.items(), key=lambda kv: -len(kv[1]))[:kinds]
         details = [f"{meant} shows as {got} in {len(at)} (first at {at[0][0]},{at[0][1]})" for (meant, got), at in worst]
         return "; ".join([text] + self.notes + details)

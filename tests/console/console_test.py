@@ -382,6 +382,10 @@ def ctrl_z(con: Console) -> Check:
     return check
 
 
+# What the README's row says was right, beside the start screen.
+ROW_CHECKS = ("`--terminal`, Shift+Tab, Ctrl+F4 after an edit, Alt+Down on the wallpaper box, a click on Cancel, "
+              "OK writing the file, the console restored after each way out and while stopped, the screen after fg")
+
 CHECKS: list[Callable[[Console], Check]] = [
     keys_check("the start screen", ""),
     keys_check("Shift+Tab", "S-Tab"),
@@ -465,25 +469,33 @@ def table_row(results: list[ModeResult]) -> str:
     ran = [r for r in results if not r.skipped]
     if not ran:
         why = results[0].skipped if results else "no mode ran"
-        return f"{ROW_START} | | linux | | skipped: {why} | | | |"
+        return f"{ROW_START} | | linux | | skipped: {why} | | — | — |"
     first = ran[0]
     r = first.report
     reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
-                f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
-    shown = []
+                f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}, console "
+                + "/".join(dict.fromkeys(res.report.get("console", "?") for res in ran))
+                + f", mouse {r.get('mouse', '?')}")
+    # Modes that showed the same are named together.
+    starts: dict[str, list[str]] = {}
     for res in ran:
-        faults = res.faults()
         start = next((c for c in res.checks if c.name == "the start screen"), None)
-        cells_text = start.shown if start and start.ok else ("FAILED: " + "; ".join(faults[:3]) if faults else "")
-        verdict = "all checks right" if not faults else f"{len(faults)} faults"
-        shown.append(f"{res.mode.describe()}: {verdict}" + (f", start screen {cells_text}" if start else ""))
-    keys = {}
-    for name in ("Shift+Tab", "Ctrl+F4 after an edit", "Alt+Down on the wallpaper box"):
-        keys[name] = all(c.ok for res in ran for c in res.checks if c.name == name)
-    mouse = all(c.ok for res in ran for c in res.checks if c.name == "a click on Cancel")
-    keys_text = ", ".join(f"{k.split(' ')[0]} {'yes' if v else 'no'}" for k, v in keys.items())
-    return (f"{ROW_START} (kernel {first.kernel} in QEMU, program on tty1) | {first.kernel} | linux | {reported} | "
-            f"{'; '.join(shown)} | {keys_text}; mouse through gpm {'yes' if mouse else 'no'} | — | — |")
+        said = start.shown if start and start.ok else "FAILED" if start else res.error or "did not run"
+        starts.setdefault(said, []).append(res.mode.describe())
+    faults: dict[str, list[str]] = {}
+    for res in ran:
+        for f in res.faults():
+            faults.setdefault(f, []).append(res.mode.name)
+    shown = "start screen: " + "; ".join(f"{', '.join(modes)}: {said}" for said, modes in starts.items()) + ". " + (
+        ROW_CHECKS + ": right in every mode" if not faults else
+        f"FAILED: " + "; ".join(f"{f[:200]} ({'every mode' if len(m) == len(ran) else ', '.join(m)})"
+                                for f, m in list(faults.items())[:5]))
+    alt = all(c.ok for res in ran for c in res.checks if c.name in ("Alt+Down on the wallpaper box", "OK writing the file"))
+    skipped = [res.mode.name for res in results if res.skipped]
+    if skipped:
+        shown += f" (skipped: {', '.join(skipped)})"
+    return (f"{ROW_START} (Debian's kernel in QEMU, the program on tty1) | {first.kernel} | linux | {reported} | "
+            f"{shown} | {'yes' if alt else 'no'}; Alt+F4 is the kernel's console switch | — | — |")
 
 
 def write_row(path: str, results: list[ModeResult]) -> None:
