@@ -208,15 +208,21 @@ class Console:
                 last, since = got, now
             result = cells.compare(meant, screen.glyphs, screen.attrs, screen.cols, self.top, self.left,
                                    self.mode.framebuffer, self.pointer)
-            if len(result.wrong) == len(result.excused) or now - since > STEADY or now - began > timeout:
-                if (screen.rows, screen.cols) != self.mode.console:
-                    result.notes.append(f"the console is {screen.cols}x{screen.rows}")
+            if (screen.rows, screen.cols) != self.mode.console:
+                result.notes.append(f"the console is {screen.cols}x{screen.rows}")
+            if meant.cursor:
+                cursor = (self.top + meant.cursor[0], self.left + meant.cursor[1])
+                if screen.cursor != cursor:
+                    result.notes.append(f"the cursor at {screen.cursor[0]},{screen.cursor[1]}, "
+                                        f"not {cursor[0]},{cursor[1]}")
+            right = len(result.wrong) == len(result.excused) and not result.notes
+            if right or now - since > STEADY or now - began > timeout:
                 return result
 
     def expect(self, check: Check, what: str, meant: cells.Intended) -> cells.Comparison:
         result = self.settle(meant)
         bad = len(result.wrong) - (0 if self.mode.framebuffer else len(result.excused))
-        if bad:
+        if bad or result.notes:
             check.problems.append(f"{what}: {result.summary()}")
         return result
 
