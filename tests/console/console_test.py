@@ -38,8 +38,8 @@ import console_cells as cells  # noqa: E402
 import guest  # noqa: E402
 from harness import parse_report  # noqa: E402
 
-SETTLE = 10          # seconds a screen may take to come right after the keys
-STEADY = 2.5         # seconds without a change after which a wrong screen is final
+SETTLE = 15          # seconds a screen may take to come right after the keys
+STEADY = 3           # seconds without a change, after one, for a wrong screen to be final
 
 
 @dataclass(frozen=True)
@@ -199,13 +199,16 @@ class Console:
     def settle(self, meant: cells.Intended, timeout: float = SETTLE) -> cells.Comparison:
         """Reads the console until it shows what was meant, or stops changing."""
         began = time.monotonic()
-        last, since = None, began
+        first, last, since = None, None, None
         while True:
             screen = self.vm.screen(1)
             now = time.monotonic()
             got = (screen.glyphs, screen.attrs)
+            first = first or got
             if got != last:
-                last, since = got, now
+                last = got
+                # Steady only counts once the program has drawn something.
+                since = now if got != first else None
             result = cells.compare(meant, screen.glyphs, screen.attrs, screen.cols, self.top, self.left,
                                    self.mode.framebuffer, self.pointer)
             if (screen.rows, screen.cols) != self.mode.console:
@@ -216,7 +219,7 @@ class Console:
                     result.notes.append(f"the cursor at {screen.cursor[0]},{screen.cursor[1]}, "
                                         f"not {cursor[0]},{cursor[1]}")
             right = len(result.wrong) == len(result.excused) and not result.notes
-            if right or now - since > STEADY or now - began > timeout:
+            if right or (since is not None and now - since > STEADY) or now - began > timeout:
                 return result
 
     def expect(self, check: Check, what: str, meant: cells.Intended) -> cells.Comparison:
