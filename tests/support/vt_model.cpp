@@ -53,7 +53,16 @@ bool looksLike(const VtCell& got, char32_t ch, const VtColour& fore, const VtCol
 }
 
 VtModel::VtModel(int rows, int columns, const VtProfile& profile)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), profile_(profile) {}
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), profile_(profile) {
+    if (profile_.linuxConsoleSgr) {
+        fore_ = foreBase_ = kConsoleFore;
+        back_ = backBase_ = kConsoleBack;
+    }
+}
+
+VtCell VtModel::erasedCell() const {
+    return {U' ', {}, profile_.linuxConsoleSgr && profile_.eraseInBackground ? kConsoleBack : VtColour{}};
+}
 
 void VtModel::scribble() {
     for (auto& c : cells_) c = VtCell{U'#', {VtColour::Ansi, 1}, {VtColour::Ansi, 2}};
@@ -434,7 +443,8 @@ void VtModel::consoleSgr(const std::vector<std::vector<int>>& groups) {
         if (g.size() > 1) {
             unknown_.push_back("SGR " + std::to_string(v) + " with sub-parameters");
         } else if (v == 0) {
-            foreBase_ = backBase_ = {};
+            foreBase_ = kConsoleFore;
+            backBase_ = kConsoleBack;
             bold_ = blink_ = false;
         } else if (v == 1 || v == 22) {
             bold_ = v == 1;
@@ -447,14 +457,15 @@ void VtModel::consoleSgr(const std::vector<std::vector<int>>& groups) {
         } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
             backBase_ = {VtColour::Ansi, static_cast<uint32_t>(v % 10)};
         } else if (v == 39 || v == 49) {
-            (v == 39 ? foreBase_ : backBase_) = {};
+            (v == 39 ? foreBase_ : backBase_) = v == 39 ? kConsoleFore : kConsoleBack;
+        } else if (v == 10 || v == 11) {
+            // Its character-set mappings, which UTF-8 output does not use.
         } else {
             unknown_.push_back("SGR " + std::to_string(v) + " on the Linux console");
         }
     }
-    // The bright bit on a default colour is seen only once a colour is set.
     auto shown = [](const VtColour& base, bool bright) {
-        return base.kind == VtColour::Ansi ? VtColour{VtColour::Ansi, base.value + (bright ? 8u : 0u)} : base;
+        return VtColour{VtColour::Ansi, base.value + (bright ? 8u : 0u)};
     };
     fore_ = shown(foreBase_, bold_);
     back_ = shown(backBase_, blink_ && profile_.blinkBrightBackground);
@@ -563,6 +574,8 @@ void VtModel::query(char prefix, std::string_view intermediates, const std::vect
         else if (modes_.count(mode)) value = privateMode(mode) ? 1 : 2;
         else if (profile_.escapeKeyModes && (mode == 1036 || mode == 1039)) value = 2;
         answers_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(value) + "$y";
+    } else if (profile_.linuxConsoleSgr && prefix == '?' && intermediates.empty() && final == 'c') {
+        // The Linux console's cursor shape (CSI ? n c): nothing to answer.
     } else {
         unknown_.push_back(std::string("query CSI ") + (prefix ? std::string(1, prefix) : "") + std::string(intermediates) +
                            final);

@@ -52,7 +52,7 @@ struct VtProfile {
     bool escapeKeyModes = false;  // DECRQM knows 1036 and 1039 (metaSendsEscape, altSendsEscape), both reset
     // SGR as the Linux console takes it: a bold bit that is the text
     // colour's bright one (90-97 set it, 30-37 keep it, 22 clears it),
-    // 100-107 dark, no 38 or 48 here; SGR 5 sets the blink bit, which shows
+    // 100-107 dark, no 38 or 48 here, the default colours 7 and 0; SGR 5 sets the blink bit, which shows
     // as the background's bright one where `blinkBrightBackground` (the
     // framebuffer console) and blinks elsewhere (listed in unknown()).
     bool linuxConsoleSgr = false;
@@ -151,6 +151,8 @@ public:
     int cursorRow() const { return row_; }
     int cursorCol() const { return col_; }
     bool cursorVisible() const { return privateMode(25, true); }
+    // A cell as erasing after a reset leaves it.
+    VtCell erasedCell() const;
     // A DEC private mode (CSI ? n h / l); `otherwise` when never set.
     bool privateMode(int mode, bool otherwise = false) const;
     int repeatsUsed() const { return repeats_; }
@@ -197,7 +199,10 @@ private:
     int charsetSlot_ = 0;
     bool shifted_ = false;
     VtColour fore_, back_;
-    // With linuxConsoleSgr: the three-bit colours (Default until set) and the bits that brighten them.
+    // With linuxConsoleSgr: the three-bit colours and the bits that brighten
+    // them. The console has no default colour of its own: a reset, 39 and 49
+    // give its default attribute's (07, as it boots).
+    static constexpr VtColour kConsoleFore{VtColour::Ansi, 7}, kConsoleBack{VtColour::Ansi, 0};
     VtColour foreBase_, backBase_;
     bool bold_ = false, blink_ = false;
     char32_t last_ = 0;

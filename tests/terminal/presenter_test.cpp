@@ -111,7 +111,7 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     for (int r = 0; r < vt.rows(); ++r)
         for (int c = 0; c < vt.columns(); ++c)
             if (!frame.contains(r, c)) {
-                ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
             }
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_EQ(vt.repeatsIgnored(), 0);
@@ -191,7 +191,7 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
             for (int r = 0; r < vt.rows(); ++r)
                 for (int c = 0; c < vt.columns(); ++c)
                     if (!after.contains(r, c)) {
-                        ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                        ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
                     }
             const bool erased = bytes.find('X') != std::string::npos || bytes.find('K') != std::string::npos ||
                                 bytes.find('J') != std::string::npos;

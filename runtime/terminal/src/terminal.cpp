@@ -103,7 +103,10 @@ void Terminal::enter() {
     }
     write(bytes);
     invalidate();
-    if (consoleKeys_) gpm_.open();  // again after a stop: gpm had the console meanwhile
+    // Again after a stop: gpm had the console meanwhile. While the console
+    // itself is asked for mouse reports, gpm sends them there instead of
+    // drawing its pointer and giving us the events.
+    if (consoleKeys_ && gpm_.open()) write(seq::kMouseButtonsOff);
 }
 
 int Terminal::answerWaitLeftMs() const {
