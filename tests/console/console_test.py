@@ -435,6 +435,7 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
             vm.wait_for("grep -q Mouse /proc/bus/input/devices")
             # No acceleration, so that the pointer goes where it is sent.
             vm.run("gpm -m /dev/input/mice -t imps2 -a 1 -d 1000")
+            vm.wait_for("test -S /dev/gpmctl")   # its clients' socket: gpm is ready
             con = Console(vm, mode, cells_tool, golden, work)
             check = Check("`--terminal`")
             run = con.start("--terminal > report")
