@@ -226,8 +226,20 @@ class Console:
         result = self.settle(meant)
         bad = len(result.wrong) - (0 if self.mode.framebuffer else len(result.excused))
         if bad or result.notes:
-            check.problems.append(f"{what}: {result.summary()}")
+            self.keep_screen(f"{check.name}, {what}")
+            check.problems.append(f"{what}: {result.summary()} (the console's cells in {self.work})")
         return result
+
+    def keep_screen(self, name: str) -> None:
+        """The console as it is, in the golden screens' form, for a failure."""
+        screen = self.vm.screen(1)
+        path = os.path.join(self.work, re.sub(r"[^A-Za-z0-9+-]+", "-", name).strip("-") + ".txt")
+        with open(path, "w") as f:
+            f.write(f"# the console in {self.mode.name} {name}; cursor {screen.cursor[0]},{screen.cursor[1]}\n")
+            for r in range(screen.rows):
+                glyphs = screen.glyphs[r * screen.cols:(r + 1) * screen.cols]
+                f.write(f"{r:02d} " + "".join(cells.CHAR_OF.get(g, "?") for g in glyphs) + "\n   " +
+                        screen.attrs[r * screen.cols:(r + 1) * screen.cols].hex().upper() + "\n")
 
     def restored(self, check: Check, run: str, when: str, shell_text: bool = False, stopped: bool = False) -> None:
         """The console as a shell left it: every cell blank in 07 but for
@@ -343,6 +355,25 @@ def cancel_click(con: Console) -> Check:
     return check
 
 
+def wheel(con: Console) -> Check:
+    check = Check("the wheel in the element list")
+    start = con.meant("")
+    row, col = find_text(start, "Command Button")
+    if not con.place_pointer(con.top + row, con.left + col):
+        check.problems.append("gpm's pointer could not be placed on the element list")
+    run = con.start()
+    con.settle(start)
+    for _ in range(3):
+        con.vm.mouse_wheel(-1)
+        time.sleep(0.2)
+    result = con.expect(check, "after three notches down", con.meant(" ".join([f"wheeldown:{row},{col}"] * 3)))
+    con.end(run, check)
+    con.restored(check, run, "after SIGTERM", shell_text=True)
+    con.pointer = None
+    check.shown = result.summary()
+    return check
+
+
 def ok_writes(con: Console) -> Check:
     check = Check("OK writing the file")
     keys = "A-w Down Enter"
@@ -393,6 +424,7 @@ def ctrl_z(con: Console) -> Check:
 
 # What the README's row says was right, beside the start screen.
 ROW_CHECKS = ("`--terminal`, Shift+Tab, Ctrl+F4 after an edit, Alt+Down on the wallpaper box, a click on Cancel, "
+              "the wheel in the element list, "
               "OK writing the file, the console restored after each way out and while stopped, the screen after fg")
 
 CHECKS: list[Callable[[Console], Check]] = [
@@ -401,6 +433,7 @@ CHECKS: list[Callable[[Console], Check]] = [
     keys_check("Ctrl+F4 after an edit", "A-f Right C-F4"),
     keys_check("Alt+Down on the wallpaper box", "A-w A-Down"),
     cancel_click,
+    wheel,
     ok_writes,
     ctrl_z,
 ]

@@ -12,7 +12,7 @@
         vm.run("echo hello")                                 # a shell command's output (and status)
         vm.wait_for("test -e /dev/input/mouse0")             # until a command succeeds
         vm.sendkey("shift-tab")                              # QEMU's monitor: keys and the PS/2 mouse
-        vm.mouse_move(-5, 3); vm.mouse_button(1)
+        vm.mouse_move(-5, 3); vm.mouse_button(1); vm.mouse_wheel(-1)
         screen = vm.screen(1)                                # /dev/vcsa1 and /dev/vcsu1: every cell
 
 A disk is QEMU's business: qemu_args=["-drive", "file=disk.img,if=virtio,format=raw"]
@@ -545,6 +545,10 @@ class Guest:
     def mouse_move(self, dx: int, dy: int) -> None:
         """Relative PS/2 motion, in the mouse's own units."""
         self.monitor(f"mouse_move {dx} {dy}")
+
+    def mouse_wheel(self, notches: int) -> None:
+        """The wheel: notches away from the user (up) when positive."""
+        self.monitor(f"mouse_move 0 0 {notches}")
 
     def mouse_button(self, state: int) -> None:
         """The buttons held: 1 left, 2 right, 4 middle; 0 releases them."""
