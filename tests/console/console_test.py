@@ -21,7 +21,6 @@ import concurrent.futures
 import functools
 import os
 import re
-import shlex
 import subprocess
 import sys
 import tempfile
