@@ -579,7 +579,8 @@ def main() -> int:
     except guest.Skip as e:
         print(f"skipped: {e}")
         return 77
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(modes)) as pool:
+    # A process for each boot: QEMU ends with the one that started it.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=len(modes), initializer=guest.die_with_parent) as pool:
         results = list(pool.map(run, modes))
     for r in results:
         print(describe(r))

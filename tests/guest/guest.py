@@ -30,12 +30,14 @@ Debian package lists to find the kernel in.
 """
 from __future__ import annotations
 
+import ctypes
 import fcntl
 import gzip
 import io
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import struct
@@ -371,6 +373,12 @@ class Screen:
         return "\n".join("".join(self.chars[r * self.cols:(r + 1) * self.cols]) for r in range(self.rows))
 
 
+def die_with_parent() -> None:
+    """Asks the kernel to end this process when the thread that started it ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Guest:
     """QEMU booting the kernel with an initramfs: serial ports, monitor."""
 
@@ -394,16 +402,25 @@ class Guest:
                 "-chardev", f"socket,id=monitor,path={self.monitor_path},server=on,wait=off",
                 "-mon", "chardev=monitor,mode=readline", *qemu_args]
         self.stderr = open(os.path.join(work_dir, "qemu.stderr"), "wb")
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr)
-        self._control = self._connect(self.control_path)
-        self._monitor = self._connect(self.monitor_path)
+        # QEMU ends with the thread that started it, should the test be killed
+        # (start guests from processes of their own, not from threads).
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr,
+                                        preexec_fn=die_with_parent)
+        self._control: Optional[socket.socket] = None
+        self._monitor: Optional[socket.socket] = None
         self._control_buffer = b""
         self._monitor_buffer = b""
-        self._read_monitor_prompt(10)
         try:
+            self._control = self._connect(self.control_path)
+            self._monitor = self._connect(self.monitor_path)
+            self._read_monitor_prompt(10)
             self._read_control_until(READY.encode() + b"\n", boot_timeout)
         except GuestError as e:
+            self.close()
             raise GuestError(f"{e}; kernel log's end:\n{self.kernel_log_tail()}") from None
+        except BaseException:
+            self.close()
+            raise
 
     def _connect(self, path: str) -> socket.socket:
         deadline = time.monotonic() + 10
@@ -559,7 +576,8 @@ class Guest:
     def close(self) -> None:
         if self.process.poll() is None:
             try:
-                self.monitor("quit")
+                if self._monitor:
+                    self.monitor("quit")
             except (GuestError, OSError):
                 pass
             try:
@@ -568,7 +586,8 @@ class Guest:
                 self.process.kill()
                 self.process.wait()
         for s in (self._control, self._monitor):
-            s.close()
+            if s:
+                s.close()
         self.stderr.close()
         shutil.rmtree(self._sockets, ignore_errors=True)
 
