@@ -22,8 +22,9 @@ what a module asks for when it runs, its soft dependencies, come along).
 The guest's init mounts /proc, /sys and devtmpfs, loads the modules in the
 order of their dependencies, runs the caller's script, then serves shell
 commands on the second serial port (the first one carries the kernel's log,
-kept in work_dir/kernel.log). Nothing needs /dev/kvm: a stock kernel boots in
-about ten seconds under TCG.
+kept in work_dir/kernel.log). Nothing needs /dev/kvm: Debian's kernel boots
+to the first command in five to ten seconds under TCG. Start guests from
+processes, not threads: QEMU ends with the thread that started it.
 
 What cannot work here raises Skip with the reason: no QEMU, no busybox, no
 Debian package lists to find the kernel in.
