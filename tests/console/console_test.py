@@ -584,7 +584,8 @@ def main() -> int:
         results = list(pool.map(run, modes))
     for r in results:
         print(describe(r))
-    print(f"files in {work}")
+    if not all(r.skipped for r in results):
+        print(f"files in {work}")
     if args.table:
         write_row(args.table, results)
     if any(r.faults() for r in results):
