@@ -151,6 +151,9 @@ class Console:
         self.top = (mode.console[0] - mode.rows) // 2
         self.left = (mode.console[1] - 80) // 2
         self.pointer: Optional[tuple[int, int]] = None
+        # Units of motion for a row and a column: gpm, without acceleration,
+        # moves a column for 10 and a row for 20 with a 16-pixel font.
+        self.per = [20.0, 10.0]
         self.runs = 0
 
     # -- what the program meant --------------------------------------------
@@ -264,29 +267,34 @@ class Console:
         self.pointer = None
         self.vm.mouse_move(-2000, -2000)
         time.sleep(1.0)   # QEMU hands the motion over in small packets
-        self.vm.mouse_move(1, 1)   # gpm draws the pointer once it moves
-        time.sleep(0.3)
-        # Units of motion per column and per row, learnt on the way.
-        per = [20.0, 10.0]
-        at: Optional[tuple[int, int]] = None
-        for _ in range(10):
+        # Half a cell more than the guess lands in the middle of one; how far
+        # the pointer went from the corner corrects the guess.
+        total = [row * self.per[0] + self.per[0] / 2, col * self.per[1] + self.per[1] / 2]
+        self.glide(round(total[1]), round(total[0]))
+        for _ in range(6):
             screen = self.vm.screen(1)
             lit = [divmod(i, screen.cols) for i, a in enumerate(screen.attrs) if a != 0x07]
             if len(lit) != 1:
                 return False
-            if at is not None:
-                for k in (0, 1):
-                    if moved[k] and lit[0][k] != at[k]:
-                        per[k] = max(2.0, moved[k] / (lit[0][k] - at[k]))
             at = lit[0]
             if at == (row, col):
                 self.pointer = at
                 return True
-            moved = [round(((row, col)[k] - at[k] + (0.5 if (row, col)[k] > at[k] else -0.5)) * per[k])
-                     for k in (0, 1)]
-            self.vm.mouse_move(moved[1], moved[0])
-            time.sleep(0.4)
+            for k in (0, 1):
+                if at[k] > 0:
+                    self.per[k] = total[k] / (at[k] + 0.5)
+            move = [round(((row, col)[k] - at[k]) * self.per[k]) for k in (0, 1)]
+            total = [total[0] + move[0], total[1] + move[1]]
+            self.glide(move[1], move[0])
         return False
+
+    def glide(self, dx: int, dy: int) -> None:
+        """Relative motion in steps small enough for the PS/2 queue."""
+        steps = max(1, (max(abs(dx), abs(dy)) + 19) // 20)
+        for i in range(steps):
+            self.vm.mouse_move(dx * (i + 1) // steps - dx * i // steps, dy * (i + 1) // steps - dy * i // steps)
+            time.sleep(0.08)
+        time.sleep(0.4)
 
     def click(self) -> None:
         self.vm.mouse_button(1)
@@ -297,15 +305,20 @@ class Console:
         self.vm.sendkey(*qemu_keys(script), pause=0.15)
 
 
+def find_glyphs(glyphs: "bytes | list[int]", cols: int, text: str) -> Optional[tuple[int, int]]:
+    """The middle of a word's first appearance among the cells."""
+    want = bytes(cells.GLYPH_OF[ch] for ch in text)
+    at = bytes(glyphs).find(want)
+    while at >= 0 and at % cols + len(want) > cols:   # not across the end of a row
+        at = bytes(glyphs).find(want, at + 1)
+    return None if at < 0 else divmod(at + len(want) // 2, cols)
+
+
 def find_text(meant: cells.Intended, text: str) -> tuple[int, int]:
-    """The middle of a word on the program's screen."""
-    want = [cells.GLYPH_OF[ch] for ch in text]
-    for r in range(meant.rows):
-        row = meant.glyphs[r * meant.cols:(r + 1) * meant.cols]
-        for c in range(meant.cols - len(want) + 1):
-            if row[c:c + len(want)] == want:
-                return r, c + len(want) // 2
-    raise KeyError(text)
+    found = find_glyphs(meant.glyphs, meant.cols, text)
+    if found is None:
+        raise KeyError(text)
+    return found
 
 
 # ---------------------------------------------------------------------------
@@ -373,6 +386,42 @@ def wheel(con: Console) -> Check:
     return check
 
 
+def title_drag(con: Console) -> Check:
+    """The window follows the pointer. Where gpm's arithmetic takes the
+    pointer can be a row or column off the plan; the window must be where
+    the headless driver puts it for the motion that happened."""
+    check = Check("dragging the title bar")
+    start = con.meant("")
+    row, col = find_text(start, " Huebench ")
+    down, right = 2, 5
+    if not con.place_pointer(con.top + row, con.left + col):
+        check.problems.append("gpm's pointer could not be placed on the title bar")
+    run = con.start()
+    con.settle(start)
+    con.vm.mouse_button(1)
+    time.sleep(0.2)
+    con.glide(round(right * con.per[1]), round(down * con.per[0]))
+    con.vm.mouse_button(0)
+    time.sleep(0.5)
+    screen = con.vm.screen(1)
+    title = find_glyphs(screen.glyphs, screen.cols, " Huebench ")
+    if title is None or not (0 < title[0] - con.top - row <= down + 1 and 0 < title[1] - con.left - col <= right + 1):
+        check.problems.append(f"the title's middle is at {title} after a drag from {con.top + row},{con.left + col} "
+                              f"by about {down} rows and {right} columns")
+        moved = (down, right)
+    else:
+        moved = (title[0] - con.top - row, title[1] - con.left - col)
+    con.pointer = (con.top + row + moved[0], con.left + col + moved[1])
+    to = f"{row + moved[0]},{col + moved[1]}"
+    result = con.expect(check, f"after a drag by {moved[0]} rows and {moved[1]} columns",
+                        con.meant(f"press:{row},{col} drag:{to} release:{to}"))
+    con.end(run, check)
+    con.restored(check, run, "after SIGTERM", shell_text=True)
+    con.pointer = None
+    check.shown = f"moved by {moved[0]} rows and {moved[1]} columns, " + result.summary()
+    return check
+
+
 def ok_writes(con: Console) -> Check:
     check = Check("OK writing the file")
     keys = "A-w Down Enter"
@@ -423,7 +472,7 @@ def ctrl_z(con: Console) -> Check:
 
 # What the README's row says was right, beside the start screen.
 ROW_CHECKS = ("`--terminal`, Shift+Tab, Ctrl+F4 after an edit, Alt+Down on the wallpaper box, a click on Cancel, "
-              "the wheel in the element list, "
+              "the wheel in the element list, dragging the title bar, "
               "OK writing the file, the console restored after each way out and while stopped, the screen after fg")
 
 CHECKS: list[Callable[[Console], Check]] = [
@@ -433,6 +482,7 @@ CHECKS: list[Callable[[Console], Check]] = [
     keys_check("Alt+Down on the wallpaper box", "A-w A-Down"),
     cancel_click,
     wheel,
+    title_drag,
     ok_writes,
     ctrl_z,
 ]
