@@ -48,9 +48,10 @@ class Mode:
     framebuffer: bool
     console: tuple[int, int]  # the console's rows and columns
     rows: int             # the text screen the program picks there
+    modules: tuple[str, ...] = ()   # a display driver of its own
 
     def describe(self) -> str:
-        kind = "framebuffer" if self.framebuffer else "VGA text"
+        kind = ("framebuffer" if self.framebuffer else "VGA text") + (f" ({self.modules[0]} DRM)" if self.modules else "")
         shown = f"{self.console[1]}×{self.console[0]}"
         return f"{kind} {shown}" + ("" if self.console == (self.rows, 80) else f" (80×{self.rows} centred)")
 
@@ -62,6 +63,8 @@ MODES = [
     Mode("fb-80x25", "vga=0x300", True, (25, 80), 25),                     # 640x400 VESA, 8x16 font
     Mode("fb-80x50", "vga=0x300 fbcon=font:VGA8x8", True, (50, 80), 50),
     Mode("fb-128x48", "vga=0x317", True, (48, 128), 43),                   # 1024x768 VESA, 8x16 font
+    # A DRM driver's framebuffer, as most machines boot into: QEMU's display at 1280x800.
+    Mode("drm-160x50", "", True, (50, 160), 50, ("bochs",)),
 ]
 
 # The user's shell on tty1: job control on, so that Ctrl+Z stops the program
@@ -488,8 +491,8 @@ CHECKS: list[Callable[[Console], Check]] = [
 ]
 
 
-def image(kernel: guest.Kernel, huebench: str, path: str) -> str:
-    img = guest.Initramfs(kernel, modules=["psmouse"])
+def image(kernel: guest.Kernel, huebench: str, path: str, modules: tuple[str, ...] = ()) -> str:
+    img = guest.Initramfs(kernel, modules=["psmouse", *modules])
     img.add_binary(huebench, "/usr/bin/huebench")
     for program in ("/usr/sbin/gpm",):
         if not os.path.exists(program):
@@ -512,7 +515,7 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
     try:
         kernel = guest.Kernel.fetch(cache)
         result.kernel = kernel.version
-        initrd = image(kernel, huebench, os.path.join(work, "initrd.gz"))
+        initrd = image(kernel, huebench, os.path.join(work, "initrd.gz"), mode.modules)
         with guest.Guest(kernel, initrd, work, append=f"{mode.append} logo.nologo") as vm:
             vm.wait_for("grep -q Mouse /proc/bus/input/devices")
             # No acceleration, so that the pointer goes where it is sent.
