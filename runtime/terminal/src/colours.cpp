@@ -91,6 +91,11 @@ void appendParameter(std::string& s, std::string_view p) {
     s += p;
 }
 
+void appendParameter(std::string& s, int n) {
+    if (!s.empty()) s += ';';
+    appendNumber(s, n);
+}
+
 // The Linux console keeps three colour bits each, a bold bit that is the
 // text colour's bright one and a blink bit that is the background's where
 // the console shows it steady (else a bright background shows dark).
@@ -104,21 +109,21 @@ std::string consoleParameters(const Pen& pen, bool afterReset, std::optional<Col
     if (fore && (afterReset || fore != pen.fore)) {
         const int a = ansiIndex(*fore);
         if (a >= 8) {
-            appendParameter(s, std::to_string(90 + (a & 7)));
+            appendParameter(s, 90 + (a & 7));
         } else {
             // Where bold may be on, it must go first: 30-37 keep it.
-            if (!afterReset && (!pen.fore || pen.fore->bright())) appendParameter(s, "22");
-            appendParameter(s, std::to_string(30 + a));
+            if (!afterReset && (!pen.fore || pen.fore->bright())) appendParameter(s, 22);
+            appendParameter(s, 30 + a);
         }
     }
     if (back && (afterReset || back != pen.back)) {
         const bool sameBase = !afterReset && pen.back && ansiIndex(*pen.back) % 8 == ansiIndex(*back) % 8;
-        if (!sameBase) appendParameter(s, std::to_string(40 + ansiIndex(*back) % 8));
+        if (!sameBase) appendParameter(s, 40 + ansiIndex(*back) % 8);
         if (blinkBright) {
             const bool blinkKnown = afterReset || pen.back;
             const bool blinkOn = !afterReset && pen.back && pen.back->bright();
-            if (back->bright() && (!blinkKnown || !blinkOn)) appendParameter(s, "5");
-            if (!back->bright() && (!blinkKnown || blinkOn)) appendParameter(s, "25");
+            if (back->bright() && (!blinkKnown || !blinkOn)) appendParameter(s, 5);
+            if (!back->bright() && (!blinkKnown || blinkOn)) appendParameter(s, 25);
         }
     }
     // The reset's 0 is the default of an omitted parameter.
@@ -133,7 +138,8 @@ bool penChange(Pen& pen, std::optional<Colour> fore, std::optional<Colour> back,
     params.clear();
     if (caps.linuxConsoleSgr) {
         // A background the console would show dark is what it shows.
-        if (back && back->bright() && !caps.brightBackgroundByBlink) back = kAllColours[static_cast<size_t>(back->index() - 8)];
+        if (back && back->bright() && !caps.brightBackgroundByBlink)
+            back = kAllColours[static_cast<size_t>(back->index() - 8)];
         const bool foreDue = fore && fore != pen.fore, backDue = back && back != pen.back;
         if (!foreDue && !backDue) return false;
         std::string plain = consoleParameters(pen, false, fore, back, caps.brightBackgroundByBlink);
