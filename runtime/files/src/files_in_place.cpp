@@ -68,7 +68,7 @@ int readOld(FileSystem& fs, int fd, size_t covered, OldFile& old) {
     old.size = static_cast<off_t>(old.bytes.size());
     if (old.bytes.size() > limit) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return errno;
+        if (int err = fs.fstat(fd, st)) return err;
         old.size = st.st_size;
         old.bytes.resize(limit);
     }
