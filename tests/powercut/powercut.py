@@ -58,24 +58,32 @@ class Scenario:
     kind: str              # "replaced", "in-place" or "new"
     file: str = "settings.ini"
     mount_options: str = ""
+    save_options: str = ""
 
     @property
     def old(self) -> bytes | None:
         return None if self.kind == "new" else file_bytes(OLD)
 
 
+# The journal committed between a rewrite's steps, as its timer may: on
+# data=writeback this once left the old text cut short.
+COMMIT_BETWEEN = Scenario("in-place-commit-between-writeback", "in-place", mount_options="data=writeback",
+                          save_options="--commit-after-truncate")
 SHORT = [
     Scenario("replaced", "replaced"),
     Scenario("in-place", "in-place"),
     Scenario("new", "new"),
+    COMMIT_BETWEEN,
 ]
-FULL = SHORT + [
+FULL = SHORT[:-1] + [
     # A name of 255 bytes: its temporary file has the shortened name.
     Scenario("replaced-long-name", "replaced", file="s" * 251 + ".ini"),
     Scenario("in-place-long-name", "in-place", file="s" * 251 + ".ini"),
     # Without data=ordered nothing orders file data before the metadata.
     Scenario("replaced-writeback", "replaced", mount_options="data=writeback"),
     Scenario("in-place-writeback", "in-place", mount_options="data=writeback"),
+    Scenario("in-place-commit-between", "in-place", save_options="--commit-after-truncate"),
+    COMMIT_BETWEEN,
 ]
 
 
@@ -120,7 +128,7 @@ class Run:
             vm.run(f"ln {shell_quote(target)} /mnt/{name}/second")
         vm.run("sync")
         vm.run(f"dmsetup message {name} 0 mark save-begins")
-        vm.run(f"settings_tool save {shell_quote(target)} {' '.join(map(str, NEW))}")
+        vm.run(f"settings_tool save {s.save_options} {shell_quote(target)} {' '.join(map(str, NEW))}")
         vm.run(f"dmsetup message {name} 0 mark save-ends")
         vm.run(f"umount /mnt/{name} && dmsetup --noudevsync remove {name}")
 

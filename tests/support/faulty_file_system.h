@@ -19,6 +19,8 @@ public:
     size_t writeBudget = SIZE_MAX;
     int writeError = ENOSPC;
     int fsyncError = 0;
+    // How many fsyncs succeed before fsyncError applies.
+    int fsyncsBeforeError = 0;
     int closeError = 0;
     int renameError = 0;
     int readError = 0;
@@ -79,6 +81,10 @@ public:
     }
     int fsync(int fd) override {
         if (beforeFsync) beforeFsync();
+        if (fsyncsBeforeError > 0) {
+            --fsyncsBeforeError;
+            return rt::FileSystem::fsync(fd);
+        }
         return fsyncError ? fsyncError : rt::FileSystem::fsync(fd);
     }
     int close(int fd) override {
