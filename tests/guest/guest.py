@@ -15,6 +15,10 @@
         vm.mouse_move(-5, 3); vm.mouse_button(1)
         screen = vm.screen(1)                                # /dev/vcsa1 and /dev/vcsu1: every cell
 
+A disk is QEMU's business: qemu_args=["-drive", "file=disk.img,if=virtio,format=raw"]
+with modules=["virtio_pci", "virtio_blk", "ext4"] (an alias such as crypto-crc32c, and
+what a module asks for when it runs, its soft dependencies, come along).
+
 The guest's init mounts /proc, /sys and devtmpfs, loads the modules in the
 order of their dependencies, runs the caller's script, then serves shell
 commands on the second serial port (the first one carries the kernel's log,
@@ -26,6 +30,7 @@ Debian package lists to find the kernel in.
 """
 from __future__ import annotations
 
+import fcntl
 import gzip
 import io
 import os
@@ -107,9 +112,16 @@ class Kernel:
         version = package[len("linux-image-"):] if package.startswith("linux-image-") else package
         root = os.path.join(cache_dir, package)
         kernel = cls(version, root)
-        if os.path.exists(os.path.join(root, ".unpacked")):
-            return kernel
         os.makedirs(cache_dir, exist_ok=True)
+        # Tests that boot at the same time share one download.
+        with open(os.path.join(cache_dir, ".lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.exists(os.path.join(root, ".unpacked")):
+                cls._unpack(package, cache_dir, root)
+        return kernel
+
+    @staticmethod
+    def _unpack(package: str, cache_dir: str, root: str) -> None:
         with tempfile.TemporaryDirectory(dir=cache_dir) as scratch:
             # apt's download user may not write here; the file's hash is checked all the same.
             os.chmod(scratch, 0o777)
@@ -122,10 +134,9 @@ class Kernel:
             shutil.rmtree(root, ignore_errors=True)
             os.rename(unpacked, root)
         open(os.path.join(root, ".unpacked"), "w").close()
-        return kernel
 
 
-def _modinfo(path: str) -> dict[str, str]:
+def _modinfo(path: str) -> dict[str, list[str]]:
     """The key=value strings of a module's .modinfo section."""
     with open(path, "rb") as f:
         data = f.read()
@@ -138,44 +149,80 @@ def _modinfo(path: str) -> dict[str, str]:
         name, _type, _flags, _addr, offset, size = struct.unpack_from("<IIQQQQ", data, shoff + i * shentsize)
         return name, offset, size
     _n, names_at, _s = section(shstrndx)
+    info: dict[str, list[str]] = {}
     for i in range(shnum):
         name, offset, size = section(i)
         if data[names_at + name:data.index(b"\0", names_at + name)] == b".modinfo":
-            info = {}
             for entry in data[offset:offset + size].split(b"\0"):
                 if b"=" in entry:
                     key, value = entry.decode(errors="replace").split("=", 1)
-                    info.setdefault(key, value)
-            return info
-    return {}
+                    info.setdefault(key, []).append(value)
+    return info
+
+
+def _key(name: str) -> str:
+    return name.replace("-", "_")
+
+
+def _aliases(kernel: Kernel, by_name: dict[str, str]) -> dict[str, str]:
+    """Each plain alias (crypto-crc32c, fs-ext4) and the module that has it,
+    read from every module once and kept beside them."""
+    index = os.path.join(kernel.root, ".aliases")
+    if os.path.exists(index):
+        with open(index) as f:
+            return dict(line.split() for line in f if line.strip())
+    found: dict[str, str] = {}
+    for key in sorted(by_name):
+        for alias in _modinfo(by_name[key]).get("alias", []):
+            if not any(c in alias for c in "*?[: "):
+                found.setdefault(_key(alias), key)
+    with open(index + ".new", "w") as f:
+        f.writelines(f"{a} {k}\n" for a, k in found.items())
+    os.rename(index + ".new", index)
+    return found
 
 
 def modules_in_load_order(kernel: Kernel, names: Iterable[str]) -> list[str]:
-    """The .ko files of the named modules and of everything they depend on,
-    each after its dependencies. Built-in ones are left out."""
+    """The .ko files of the named modules (or aliases) and of everything they
+    depend on, hard or soft (ext4 asks for crc32c when it mounts), each after
+    what it needs. Built-in ones are left out."""
     top = kernel.modules_dir
     by_name: dict[str, str] = {}
     for dirpath, _dirs, files in os.walk(os.path.join(top, "kernel")):
         for f in files:
             if f.endswith(".ko"):
-                by_name[f[:-3].replace("-", "_")] = os.path.join(dirpath, f)
+                by_name[_key(f[:-3])] = os.path.join(dirpath, f)
     builtin = set()
     with open(os.path.join(top, "modules.builtin")) as f:
         for line in f:
-            builtin.add(os.path.basename(line.strip())[:-3].replace("-", "_"))
+            builtin.add(_key(os.path.basename(line.strip())[:-3]))
+    aliases: Optional[dict[str, str]] = None
     ordered: list[str] = []
     seen: set[str] = set()
 
     def visit(name: str) -> None:
-        key = name.replace("-", "_")
+        nonlocal aliases
+        key = _key(name)
+        if key not in by_name and key not in builtin:
+            aliases = aliases if aliases is not None else _aliases(kernel, by_name)
+            if key not in aliases:
+                raise GuestError(f"kernel {kernel.version} has no module {name}")
+            key = aliases[key]
         if key in seen or key in builtin:
             return
         seen.add(key)
-        if key not in by_name:
-            raise GuestError(f"kernel {kernel.version} has no module {name}")
-        for dep in filter(None, _modinfo(by_name[key]).get("depends", "").split(",")):
+        info = _modinfo(by_name[key])
+        soft = " ".join(info.get("softdep", [])).split()
+        pre = soft[soft.index("pre:") + 1:] if "pre:" in soft else []
+        post = soft[soft.index("post:") + 1:] if "post:" in soft else []
+        pre = pre[:pre.index("post:")] if "post:" in pre else pre
+        for dep in filter(None, ",".join(info.get("depends", [])).split(",")):
+            visit(dep)
+        for dep in pre:
             visit(dep)
         ordered.append(by_name[key])
+        for dep in post:
+            visit(dep)
     for name in names:
         visit(name)
     return ordered
@@ -187,7 +234,7 @@ def modules_in_load_order(kernel: Kernel, names: Iterable[str]) -> list[str]:
 INIT = r"""#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
-mkdir -p /proc /sys /dev /tmp /run
+mkdir -p /proc /sys /dev /tmp /run /var && ln -s /run /var/run
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
@@ -423,6 +470,16 @@ class Guest:
         if check and status != "0":
             raise GuestError(f"{command!r} ended with status {status}: {body.strip()[-500:]}")
         return body
+
+    def succeeds(self, command: str, timeout: float = 30) -> bool:
+        """Whether a command ends with status 0."""
+        try:
+            self.run(command, timeout)
+            return True
+        except GuestError as e:
+            if "ended with status" not in str(e):
+                raise
+            return False
 
     def wait_for(self, command: str, timeout: float = 30, step: float = 0.2) -> str:
         """Runs a command until it succeeds (a device appearing, a daemon up)."""
