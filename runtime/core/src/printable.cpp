@@ -5,7 +5,6 @@
 #include <langinfo.h>
 
 #include <cctype>
-#include <cstdint>
 
 namespace rt {
 
