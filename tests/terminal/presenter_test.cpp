@@ -49,7 +49,8 @@ std::string describeCaps(const Capabilities& caps) {
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
            (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync") +
            (caps.eraseInBackground ? ", bce" : "") + (caps.brightBackgroundAsBlock ? ", blocks" : "") +
-           (caps.utf8 ? "" : ", 7-bit") + (caps.repeatLineDrawing ? ", repeat DEC" : "");
+           (caps.utf8 ? "" : ", 7-bit") + (caps.repeatLineDrawing ? ", repeat DEC" : "") +
+           (caps.linuxConsoleSgr ? ", console SGR" : "") + (caps.brightBackgroundByBlink ? " with blink" : "");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
@@ -72,7 +73,9 @@ const Terminal kTerminals[] = {
     {{.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}, profiles::kTmux},
     {{.colour = ColourMode::Palette256, .syncOutput = true, .eraseInBackground = true}, profiles::kUrxvt},
     {{.colour = ColourMode::Palette256}, profiles::kScreen},
-    {{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = true}, profiles::kLinuxConsole},
+    {{.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}, profiles::kLinuxConsole},
+    {{.eraseInBackground = true, .linuxConsoleSgr = true, .brightBackgroundByBlink = true},
+     profiles::kLinuxFramebuffer},
     {{.syncOutput = true}, profiles::kXterm},  // nothing known: today's defaults
     // Where the locale is not UTF-8: only seven-bit bytes.
     {{.colour = ColourMode::TrueColour,
@@ -109,7 +112,7 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     for (int r = 0; r < vt.rows(); ++r)
         for (int c = 0; c < vt.columns(); ++c)
             if (!frame.contains(r, c)) {
-                ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
             }
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_EQ(vt.repeatsIgnored(), 0);
@@ -189,7 +192,7 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
             for (int r = 0; r < vt.rows(); ++r)
                 for (int c = 0; c < vt.columns(); ++c)
                     if (!after.contains(r, c)) {
-                        ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                        ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
                     }
             const bool erased = bytes.find('X') != std::string::npos || bytes.find('K') != std::string::npos ||
                                 bytes.find('J') != std::string::npos;
@@ -210,7 +213,7 @@ TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
     for (const Colour c : kAllColours) frame.fill(12, 2 * c.index(), 2, 2, ' ', makeAttr(0, c));
     frame.putText(14, 0, "Text", makeAttr(15, 1));
     for (bool blocks : {false, true}) {
-        Presenter p(Capabilities{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = blocks});
+        Presenter p(Capabilities{.eraseInBackground = true, .brightBackgroundAsBlock = blocks, .linuxConsoleSgr = true});
         VtModel vt(25, 80, profiles::kLinuxConsole);
         vt.feed(p.encode(nullptr, frame, kNoCursor));
         EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::Ansi16).empty(), blocks);
@@ -525,7 +528,7 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         {"tmux-256color", "", {.colour = ColourMode::Palette256}},
         {"screen-256color", "", {.colour = ColourMode::Palette256}},
         {"foot", "truecolor", {.colour = ColourMode::TrueColour}},
-        {"linux", "", {.brightBackgroundAsBlock = true}},
+        {"linux", "", {}},  // TERM alone does not name the console
         {"", "", {}},
     };
     for (const Row& r : rows) {

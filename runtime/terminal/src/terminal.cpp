@@ -10,6 +10,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "rt/internal/gpm_mouse.h"
+#include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_sequences.h"
 #include "rt/internal/tty_guard.h"
 
@@ -60,6 +62,7 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
     if (tcgetattr(inFd_, &saved_) != 0) throw std::system_error(errno, std::generic_category(), "terminal modes");
     guard::install(inFd_, outFd_, saved_);
     g_terminalExists = true;
+    consoleKeys_ = consoleShiftState(inFd_).has_value();
     querySize();
     enter();
 }
@@ -100,6 +103,10 @@ void Terminal::enter() {
     }
     write(bytes);
     invalidate();
+    // Again after a stop: gpm had the console meanwhile. While the console
+    // itself is asked for mouse reports, gpm sends them there instead of
+    // drawing its pointer and giving us the events.
+    if (consoleKeys_ && gpm_.open()) write(seq::kMouseButtonsOff);
 }
 
 int Terminal::answerWaitLeftMs() const {
@@ -149,8 +156,7 @@ void Terminal::settleAnswers() {
     if (decided == now) return;
     presenter_.setCapabilities(decided);
     // Other colours or characters need a repaint; the rest only changes how frames are sent.
-    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock ||
-                   decided.utf8 != now.utf8)) {
+    if (shown_ && !decided.drawsAlike(now)) {
         invalidate();
         queue(RepaintEvent{});
     }
@@ -167,7 +173,10 @@ void Terminal::setKeyModes() {
     write(keyModesOn_);
 }
 
-void Terminal::leave() { guard::restore(); }
+void Terminal::leave() {
+    gpm_.close();
+    guard::restore();
+}
 
 void Terminal::suspend() {
     if (!guard::mayStop()) return;  // SIGTSTP ignored by whoever started us: Ctrl+Z does nothing
@@ -329,9 +338,20 @@ bool Terminal::readInput() {
     if (n <= 0) return false;
     std::vector<InputEvent> decoded;
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
-    for (const auto& ev : decoded) queue(ev);
+    // On the console, the shift keys still held give back what its keymap dropped.
+    const std::optional<int> held = consoleKeys_ ? consoleShiftState(inFd_) : std::nullopt;
+    for (InputEvent& ev : decoded) {
+        if (auto* k = std::get_if<KeyEvent>(&ev); k && held) *k = withConsoleShift(*k, shiftOfConsoleState(*held));
+        queue(ev);
+    }
     takeReplies();
     return true;
+}
+
+void Terminal::readMouse() {
+    std::vector<MouseEvent> got;
+    gpm_.read(got);
+    for (const MouseEvent& m : got) queue(m);
 }
 
 void Terminal::handleSignals() {
@@ -373,11 +393,11 @@ std::optional<InputEvent> Terminal::waitEvent() {
             return ev;
         }
         if (inputEnded_) return std::nullopt;
-        pollfd fds[2] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}};
+        pollfd fds[3] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}, {gpm_.fd(), POLLIN, 0}};
         const int sequenceWait = decoder_.timeoutMs();
         const int answerWait = settled_ ? -1 : answerWaitLeftMs();
         const bool sequenceFirst = sequenceWait >= 0 && (answerWait < 0 || sequenceWait <= answerWait);
-        const int ready = poll(fds, 2, sequenceFirst ? sequenceWait : answerWait);
+        const int ready = poll(fds, 3, sequenceFirst ? sequenceWait : answerWait);
         if (ready < 0) {
             if (errno != EINTR) inputEnded_ = true;
             continue;
@@ -392,6 +412,8 @@ std::optional<InputEvent> Terminal::waitEvent() {
             continue;
         }
         if (fds[1].revents & POLLIN) handleSignals();
+        if (fds[2].revents & POLLIN) readMouse();
+        else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) gpm_.close();
         if (fds[0].revents & POLLIN) {
             if (!readInput()) inputEnded_ = true;
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -414,7 +436,7 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         whyNot = "standard output is not a terminal";
         return nullptr;
     }
-    const TerminalEnvironment env = environmentNow();
+    const TerminalEnvironment env = environmentNow(STDIN_FILENO);
     whyNot = unusableTermReason(env.term);
     if (!whyNot.empty()) return nullptr;
     try {
