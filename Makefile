@@ -22,7 +22,7 @@ JOBS ?= $(shell nproc)
 # directory and any further -D flags can still be given here.
 CMAKE_FLAGS ?=
 
-.PHONY: run build check test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
+.PHONY: powercut run build check test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
 
 deps-build:
 	@tools/install-deps build
@@ -75,6 +75,12 @@ fuzz: deps
 	done
 
 test: fuzz test-plain test-sanitize
+
+# The power-cut test at every point: every flush of every save's log and the
+# moment before each, in more scenarios than `make test` runs (a QEMU guest
+# under software emulation, about two minutes).
+powercut: build
+	python3 tests/powercut/powercut.py --tools $(BUILD)/tests/powercut --work $(BUILD)/tests/powercut/full
 
 # Regenerates the pictures the README shows.
 screenshots: build

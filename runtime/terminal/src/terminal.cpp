@@ -226,18 +226,22 @@ void Terminal::showNotice() {
 }
 
 // Along each axis the terminal is smaller on, the view moves by whole cells
-// only as far as it must to show each rectangle wholly, the earlier ones
-// first; one that cannot be shown with those before it is passed over.
+// only as far as it must to show each rectangle, the earlier ones first:
+// wholly where it fits, else as much of it as the view holds. One that
+// cannot be shown so with those before it is passed over.
 void Terminal::scrollView(const CursorState& cursor) {
     std::vector<Rect> keep;
-    for (const auto& r : {inView_.popup, inView_.window, inView_.icon})
+    for (const auto& r : {inView_.popup, inView_.focus})
         if (r) keep.push_back(*r);
     if (cursor.visible) keep.push_back(Rect{cursor.row, cursor.col, 1, 1});
+    for (const auto& r : {inView_.window, inView_.icon})
+        if (r) keep.push_back(*r);
     auto scroll = [&](int at, int view, int frame, auto start, auto length) {
         if (view >= frame) return 0;
         int lo = 0, hi = frame - view;
         for (const Rect& r : keep) {
-            const int from = std::max(lo, start(r) + length(r) - view), to = std::min(hi, start(r));
+            const int a = start(r), b = start(r) + length(r) - view;
+            const int from = std::max(lo, std::min(a, b)), to = std::min(hi, std::max(a, b));
             if (from <= to) lo = from, hi = to;
         }
         return std::clamp(at, lo, hi);
@@ -252,7 +256,8 @@ void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
     awaitFirstAnswers();
     frameRows_ = frame.height();
     frameColumns_ = frame.width();
-    const Rect least = inView_.window ? *inView_.window
+    const Rect least = inView_.least  ? *inView_.least
+                       : inView_.window ? *inView_.window
                        : inView_.icon ? *inView_.icon
                                       : Rect{0, 0, frameRows_, frameColumns_};
     const int needRows = std::max(1, least.height), needColumns = std::max(1, least.width);

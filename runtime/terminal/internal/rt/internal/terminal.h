@@ -42,7 +42,8 @@ public:
 
     // A frame larger than the terminal is shown through a view of the
     // terminal's size, scrolled only as far as the KeepInView last told
-    // needs; where even its least does not fit, a notice asks for more room.
+    // needs (so it follows the focus where the window does not fit); where
+    // even its least does not fit, a notice asks for that much room.
     void present(const TextScreen& frame, const CursorState& cursor) override;
     void keepInView(const KeepInView& v) override { inView_ = v; }
     void invalidate() override;
