@@ -12,7 +12,7 @@
         vm.run("echo hello")                                 # a shell command's output (and status)
         vm.wait_for("test -e /dev/input/mouse0")             # until a command succeeds
         vm.sendkey("shift-tab")                              # QEMU's monitor: keys and the PS/2 mouse
-        vm.mouse_move(-5, 3); vm.mouse_button(1)
+        vm.mouse_move(-5, 3); vm.mouse_button(1); vm.mouse_wheel(-1)
         screen = vm.screen(1)                                # /dev/vcsa1 and /dev/vcsu1: every cell
 
 A disk is QEMU's business: qemu_args=["-drive", "file=disk.img,if=virtio,format=raw"]
@@ -22,20 +22,23 @@ what a module asks for when it runs, its soft dependencies, come along).
 The guest's init mounts /proc, /sys and devtmpfs, loads the modules in the
 order of their dependencies, runs the caller's script, then serves shell
 commands on the second serial port (the first one carries the kernel's log,
-kept in work_dir/kernel.log). Nothing needs /dev/kvm: a stock kernel boots in
-about ten seconds under TCG.
+kept in work_dir/kernel.log). Nothing needs /dev/kvm: Debian's kernel boots
+to the first command in five to ten seconds under TCG. Start guests from
+processes, not threads: QEMU ends with the thread that started it.
 
 What cannot work here raises Skip with the reason: no QEMU, no busybox, no
 Debian package lists to find the kernel in.
 """
 from __future__ import annotations
 
+import ctypes
 import fcntl
 import gzip
 import io
 import os
 import re
 import shutil
+import signal
 import socket
 import stat
 import struct
@@ -371,6 +374,12 @@ class Screen:
         return "\n".join("".join(self.chars[r * self.cols:(r + 1) * self.cols]) for r in range(self.rows))
 
 
+def die_with_parent() -> None:
+    """Asks the kernel to end this process when the thread that started it ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Guest:
     """QEMU booting the kernel with an initramfs: serial ports, monitor."""
 
@@ -394,16 +403,25 @@ class Guest:
                 "-chardev", f"socket,id=monitor,path={self.monitor_path},server=on,wait=off",
                 "-mon", "chardev=monitor,mode=readline", *qemu_args]
         self.stderr = open(os.path.join(work_dir, "qemu.stderr"), "wb")
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr)
-        self._control = self._connect(self.control_path)
-        self._monitor = self._connect(self.monitor_path)
+        # QEMU ends with the thread that started it, should the test be killed
+        # (start guests from processes of their own, not from threads).
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr,
+                                        preexec_fn=die_with_parent)
+        self._control: Optional[socket.socket] = None
+        self._monitor: Optional[socket.socket] = None
         self._control_buffer = b""
         self._monitor_buffer = b""
-        self._read_monitor_prompt(10)
         try:
+            self._control = self._connect(self.control_path)
+            self._monitor = self._connect(self.monitor_path)
+            self._read_monitor_prompt(10)
             self._read_control_until(READY.encode() + b"\n", boot_timeout)
         except GuestError as e:
+            self.close()
             raise GuestError(f"{e}; kernel log's end:\n{self.kernel_log_tail()}") from None
+        except BaseException:
+            self.close()
+            raise
 
     def _connect(self, path: str) -> socket.socket:
         deadline = time.monotonic() + 10
@@ -546,6 +564,10 @@ class Guest:
         """Relative PS/2 motion, in the mouse's own units."""
         self.monitor(f"mouse_move {dx} {dy}")
 
+    def mouse_wheel(self, notches: int) -> None:
+        """The wheel: notches away from the user (up) when positive."""
+        self.monitor(f"mouse_move 0 0 {notches}")
+
     def mouse_button(self, state: int) -> None:
         """The buttons held: 1 left, 2 right, 4 middle; 0 releases them."""
         self.monitor(f"mouse_button {state}")
@@ -555,7 +577,8 @@ class Guest:
     def close(self) -> None:
         if self.process.poll() is None:
             try:
-                self.monitor("quit")
+                if self._monitor:
+                    self.monitor("quit")
             except (GuestError, OSError):
                 pass
             try:
@@ -564,7 +587,8 @@ class Guest:
                 self.process.kill()
                 self.process.wait()
         for s in (self._control, self._monitor):
-            s.close()
+            if s:
+                s.close()
         self.stderr.close()
         shutil.rmtree(self._sockets, ignore_errors=True)
 

@@ -378,10 +378,9 @@ def describe(result: CaseResult) -> str:
     return head + took + ": " + result.pixels + ", " + alt
 
 
-# Rows for what the matrix cannot run here, written by hand from what was tried.
-MANUAL_ROWS = [
-    ("Linux console", "", "linux", "", "not tried here (no virtual console on this machine)", "", "", ""),
-]
+# The console test (tests/console/) writes the Linux console's row; it stays
+# as that test left it.
+CONSOLE_ROW = "| Linux console"
 
 
 def verdict(result: Optional[CaseResult]) -> str:
@@ -425,10 +424,11 @@ def write_table(path: str, results: list[CaseResult]) -> None:
             at_default = next((by_case[f"{name}.{suffix}"] for suffix in terminals.DEFAULT_SIZE_SUFFIXES
                                if f"{name}.{suffix}" in by_case), None)
             lines.append(table_row(by_case[name], at_default, by_case.get(name + ".LANG-unset")))
-    lines += ["| " + " | ".join(row) + " |" for row in MANUAL_ROWS]
-    lines.append("<!-- end of terminals table -->")
     with open(path) as f:
         text = f.read()
+    lines += [line for line in text.split("\n") if line.startswith(CONSOLE_ROW)][:1] or \
+        [f"{CONSOLE_ROW} | | linux | | not tried yet (`make terminals` runs the console test) | | | |"]
+    lines.append("<!-- end of terminals table -->")
     block = "\n".join(lines)
     pattern = re.compile(r"<!-- terminals table:.*?<!-- end of terminals table -->", re.S)
     if not pattern.search(text):
