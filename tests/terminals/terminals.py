@@ -33,12 +33,13 @@ def _geometry(rows: int) -> str:
 
 def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     # No configuration of ours: the system's, if it has one, and the status line.
-    socket_name = "huebench-" + os.path.basename(scratch)
+    # The server's socket lies in the scratch directory, which goes with the session.
+    socket_path = os.path.join(scratch, "tmux.socket")
 
     def stop() -> None:
-        subprocess.run(["tmux", "-L", socket_name, "kill-server"], stdout=subprocess.DEVNULL,
+        subprocess.run(["tmux", "-S", socket_path, "kill-server"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=10)
-    return Wrapped(["tmux", "-L", socket_name, "new-session", "sh " + script], stop)
+    return Wrapped(["tmux", "-S", socket_path, "new-session", "sh " + script], stop)
 
 
 def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
