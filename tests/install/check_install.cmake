@@ -1,15 +1,17 @@
 # Installs a build into a fresh prefix and checks that the program and its
 # manual page land where they belong, with the documents the README links and
 # nothing else. With -DCONFIGURE_FROM=SOURCE it first makes a plain build of
-# its own there (no build type given), whose program must be stripped.
+# its own there (no build type, CMake's default generator), whose program
+# must be stripped.
 # cmake [-DCONFIGURE_FROM=...] -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -DDOCDIR=...
 #       -DMANPAGE=... -P check_install.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/installed_tree.cmake)
 if(CONFIGURE_FROM)
   file(REMOVE_RECURSE "${BUILD_DIR}")
-  foreach(step "-S;${CONFIGURE_FROM};-B;${BUILD_DIR};-G;Ninja;-DHUEBENCH_TESTS=OFF;-DHUEBENCH_BENCH=OFF"
+  foreach(step "-S;${CONFIGURE_FROM};-B;${BUILD_DIR};-DHUEBENCH_TESTS=OFF;-DHUEBENCH_BENCH=OFF"
                "--build;${BUILD_DIR};-j;4")
-    execute_process(COMMAND "${CMAKE_COMMAND}" ${step} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=CMAKE_GENERATOR "${CMAKE_COMMAND}" ${step}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "cmake ${step} failed (${result}):\n${output}")
     endif()
