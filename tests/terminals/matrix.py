@@ -312,7 +312,8 @@ def run_side_by_side(run: Callable[[str], CaseResult], cases: list[str], jobs: i
     try:
         pool = concurrent.futures.ProcessPoolExecutor(max_workers=jobs)
     except OSError as e:
-        why = f"cannot run cases side by side: no shared-memory files ({e.strerror or e}); try one case at a time"
+        why = (f"cannot make the shared-memory files (/dev/shm) that running cases side by side needs: "
+               f"{e.strerror or e}; one case at a time runs without them")
         return [CaseResult(case=c, terminal=terminals.case(c).terminal.name, how="", version="", skipped=why)
                 for c in cases]
     with pool:
