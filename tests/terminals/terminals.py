@@ -62,6 +62,10 @@ SBIN_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
 def _ssh_wrap(script: str, scratch: str, env: Mapping[str, str]) -> Wrapped:
     """An sshd of our own on a free loopback port, for this session only; the
     terminal runs ssh to it, which carries TERM and nothing else across."""
+    if os.geteuid() != 0:
+        raise harness.Skip("the test's own sshd gives a session a terminal only when it runs as root: it must "
+                           "hand the pty to the user and the group tty (as another user it ends the session)")
+
     def path(name: str) -> str:
         return os.path.join(scratch, name)
     for key in ("host_key", "client_key"):
