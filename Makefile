@@ -9,8 +9,9 @@
 #                     end-to-end in tmux and through a pty, the terminal matrix
 #                     under Xvfb, the pictures, the install of this build and
 #                     of a plain Release build of its own, and the Debian
-#                     package built twice in clean clones, compared, linted;
-#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the two
+#                     package built twice in clean trees, compared, linted,
+#                     then installed and tested by its own tests (autopkgtest);
+#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the
 #                     tests that make builds of their own.
 # Each ctest run ends with the reason of every test it skipped.
 BUILD ?= build
