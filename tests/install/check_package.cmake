@@ -73,7 +73,10 @@ set(lint)
 foreach(deb ${debs})
   list(APPEND lint "${first}/${deb}")
 endforeach()
-execute_process(COMMAND "${LINTIAN}" --pedantic -I ${lint} OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE ran)
+# lintian leaves files in TMPDIR; these go with the work directory.
+file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${WORK_DIR}/tmp" "${LINTIAN}" --pedantic -I ${lint}
+                OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE ran)
 message("${report}")
 # An exit status past 2 means lintian itself failed, not the package.
 if(NOT ran MATCHES "^[0-2]$")
