@@ -73,6 +73,7 @@ void Huebench::finishLoad() {
     if (lstColorElement.count() == 0)
         for (const ElementEntry& e : kElements) lstColorElement.AddEntry(e.text);
     lstColorElement.setSelectedIndex(0);
+    static_assert(kElementCount <= static_cast<int>(sizeof ElementIndex / sizeof ElementIndex[0]));
     for (int k = 0; k < kElementCount; ++k) ElementIndex[k] = kElements[k].elementIndex;
 
     frmHuebench.setTop((rt::ScreenHeight() - frmHuebench.height()) / 2);

@@ -1,6 +1,6 @@
 # Every quoted #include in the runtime names a header of the file's own layer
-# or of a layer below it, and none anywhere reaches into a folder by a path
-# of its own (".." or absolute). The build's include directories already
+# or of a layer it reaches in the layer table (runtime/layers.cmake), and none
+# anywhere reaches into a folder by a path of its own (".." or absolute). The build's include directories already
 # refuse a header of a layer above; this also catches a file that names one
 # relative to itself, which a compiler always finds; and the program's folders
 # keep to the rt/ headers, the shell to the two editor headers it binds with.
@@ -8,14 +8,13 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# The layers from the bottom up, each with the layers it may include.
-set(LAYERS core files terminal controls desktop program)
-set(MAY_INCLUDE_core core)
-set(MAY_INCLUDE_files core files)
-set(MAY_INCLUDE_terminal core terminal)
-set(MAY_INCLUDE_controls core controls)
-set(MAY_INCLUDE_desktop core files controls desktop)
-set(MAY_INCLUDE_program core files terminal controls desktop program)
+# A layer may include the headers of the layers it reaches in the layer table.
+include(${SOURCE_DIR}/cmake/RuntimeLayers.cmake)
+runtime_layers_read(${SOURCE_DIR} runtime/layers.cmake)
+set(LAYERS ${RUNTIME_LAYERS})
+foreach(layer ${LAYERS})
+  runtime_layer_reach(${layer} MAY_INCLUDE_${layer})
+endforeach()
 
 set(failures "")
 

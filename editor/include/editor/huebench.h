@@ -51,7 +51,11 @@ public:
     int16_t Restoring = 0;
     int16_t DialogForeColor = 0;
     int16_t DialogBackColor = 0;
-    int16_t ElementIndex[19] = {};
+    // The element table, by entry of the element list (kElements). Declared
+    // 0..18 as the program declares it, one index for each value an entry
+    // may hold (0..17 the appearance entries, 18 kDialogBoxElement); Form_Load
+    // fills the list's ten entries and the other nine stay 0, read by nothing.
+    int16_t ElementIndex[rt::AppearanceTable::kEntries + 1] = {};
     int16_t ForeSwatch = 0;
     int16_t BackSwatch = 0;
 

@@ -1,6 +1,7 @@
 // The modal message box: a text, a title and one of six button sets.
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,33 +100,47 @@ public:
     }
 };
 
-}  // namespace
+constexpr int kGap = 2, kButtonHeight = 3;
 
-int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::string& title) {
-    const ButtonSet& set = buttonSet(style);
-    const int count = static_cast<int>(set.buttons.size());
-    int defaultIndex = (style >> kDefaultButtonShift) & kDefaultButtonBits;
-    if (defaultIndex >= count) defaultIndex = 0;
+// Where the parts of a box stand.
+struct BoxLayout {
+    std::vector<std::string> lines;  // the text, wrapped
+    std::vector<int> buttonWidths;
+    int buttonsWidth = 0;  // the row of buttons with the gaps between them
+    int interior = 0;      // columns inside the frame
+    int height = 0;        // rows, frame included
+};
 
-    constexpr int kGap = 2, kButtonHeight = 3;
-    std::vector<int> widths;
-    int buttonsWidth = -kGap;
+// As wide as the text, the buttons or the title need, as far as the screen
+// allows; the text is cut so that the buttons stay on the screen.
+BoxLayout layOut(const std::string& text, const std::string& title, const ButtonSet& set, int columns, int rows) {
+    BoxLayout layout;
+    layout.buttonsWidth = -kGap;
     for (const auto& b : set.buttons) {
-        int w = std::max(10, static_cast<int>(parseCaption(b.caption).text.size()) + 6);
-        widths.push_back(w);
-        buttonsWidth += w + kGap;
+        const int w = std::max(10, static_cast<int>(parseCaption(b.caption).text.size()) + 6);
+        layout.buttonWidths.push_back(w);
+        layout.buttonsWidth += w + kGap;
     }
-    const int maxInterior = columns() - 4;
-    std::vector<std::string> lines = wrap(text, maxInterior - 4);
-    // The buttons must stay on the screen, whatever the length of the text.
-    lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(1, rows() - kButtonHeight - 4))));
+    const int maxInterior = columns - 4;
+    layout.lines = wrap(text, maxInterior - 4);
+    layout.lines.resize(std::min(layout.lines.size(), static_cast<size_t>(std::max(1, rows - kButtonHeight - 4))));
     int textWidth = 0;
-    for (const auto& l : lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
-    int interior = std::max({textWidth + 4, buttonsWidth + 4, static_cast<int>(title.size()) + 8});
-    interior = std::min(interior, maxInterior);
-    const int textRows = static_cast<int>(lines.size());
-    const int height = std::min(rows(), textRows + kButtonHeight + 4);
+    for (const auto& l : layout.lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
+    layout.interior = std::min(std::max({textWidth + 4, layout.buttonsWidth + 4, static_cast<int>(title.size()) + 8}),
+                               maxInterior);
+    layout.height = std::min(rows, static_cast<int>(layout.lines.size()) + kButtonHeight + 4);
+    return layout;
+}
 
+// "&" in a message is text, not an access key.
+std::string withoutAccessKeys(const std::string& line) {
+    std::string shown;
+    for (char c : line) shown += c == '&' ? std::string("&&") : std::string(1, c);
+    return shown;
+}
+
+// The modal dialog, centred, with one label per line of text.
+std::unique_ptr<Form> boxForm(const std::string& title, const BoxLayout& layout, int columns, int rows) {
     auto form = std::make_unique<Form>("MsgBox");
     form->caption = title;
     form->borderStyle = BorderStyle::FixedDialog;
@@ -133,35 +148,52 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
     form->maxButton = false;
     form->controlBox = false;
     form->modal = true;
-    form->setSize(height, interior + 2);
-    form->setTop((rows() - height) / 2);
-    form->setLeft((columns() - interior - 2) / 2);
-
-    for (int i = 0; i < textRows; ++i) {
+    form->setSize(layout.height, layout.interior + 2);
+    form->setTop((rows - layout.height) / 2);
+    form->setLeft((columns - layout.interior - 2) / 2);
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
         auto label = std::make_unique<Label>("Text", static_cast<int16_t>(i));
-        label->setBounds(1 + i, 2, 1, interior - 4);
-        // "&" in a message is text, not an access key.
-        std::string shown;
-        for (char c : lines[static_cast<size_t>(i)]) shown += c == '&' ? std::string("&&") : std::string(1, c);
-        label->setCaption(shown);
+        label->setBounds(1 + static_cast<int>(i), 2, 1, layout.interior - 4);
+        label->setCaption(withoutAccessKeys(layout.lines[i]));
         form->add(std::move(label));
     }
+    return form;
+}
 
-    int16_t result = 0;
+// The set's buttons, centred in a row at the bottom; a click answers `result`.
+std::vector<MessageButton*> addButtons(Form& form, const BoxLayout& layout, const ButtonSet& set, int16_t& result) {
     std::vector<MessageButton*> group;
-    int col = (interior - buttonsWidth) / 2;
-    for (int i = 0; i < count; ++i) {
-        const ButtonChoice& choice = set.buttons[static_cast<size_t>(i)];
-        auto button = std::make_unique<MessageButton>("Button", static_cast<int16_t>(i));
-        button->setBounds(height - 2 - kButtonHeight, col, kButtonHeight, widths[static_cast<size_t>(i)]);
+    int col = (layout.interior - layout.buttonsWidth) / 2;
+    for (size_t i = 0; i < set.buttons.size(); ++i) {
+        const ButtonChoice& choice = set.buttons[i];
+        const int index = static_cast<int>(i);
+        auto button = std::make_unique<MessageButton>("Button", static_cast<int16_t>(index));
+        button->setBounds(layout.height - 2 - kButtonHeight, col, kButtonHeight, layout.buttonWidths[i]);
         button->setCaption(choice.caption);
-        button->setTabIndex(i);
-        button->isCancel = i == set.cancel;
+        button->setTabIndex(index);
+        button->isCancel = index == set.cancel;
         const int16_t code = choice.code;
         button->onClick = [&result, code](int16_t&) { result = code; };
-        group.push_back(&form->add(std::move(button)));
-        col += widths[static_cast<size_t>(i)] + kGap;
+        group.push_back(&form.add(std::move(button)));
+        col += layout.buttonWidths[i] + kGap;
     }
+    return group;
+}
+
+// The button the style names as the default, the first where it names none of the set's.
+size_t defaultButton(int16_t style, size_t count) {
+    const auto index = static_cast<size_t>((style >> kDefaultButtonShift) & kDefaultButtonBits);
+    return index < count ? index : 0;
+}
+
+}  // namespace
+
+int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::string& title) {
+    const ButtonSet& set = buttonSet(style);
+    const BoxLayout layout = layOut(text, title, set, columns(), rows());
+    std::unique_ptr<Form> form = boxForm(title, layout, columns(), rows());
+    int16_t result = 0;
+    std::vector<MessageButton*> group = addButtons(*form, layout, set, result);
     for (MessageButton* b : group) b->group = &group;
 
     Form* previous = activeForm();
@@ -169,7 +201,7 @@ int16_t Runtime::messageBox(const std::string& text, int16_t style, const std::s
     box.setVisible(true);
     // The box's default button is where the focus starts, not a default
     // mark: Enter presses whichever button the arrows have moved to.
-    box.focus(group[static_cast<size_t>(defaultIndex)]);
+    box.focus(group[defaultButton(style, group.size())]);
     auto close = [&] {
         box.modal = false;
         unload(box);
