@@ -22,19 +22,18 @@ size_t alongRow(int from, int to) {
     return std::min(csi(std::abs(to - from)), csi(to + 1));
 }
 
+// The colour changes at their fewest, as the terminal takes SGR.
 struct Pen {
     std::optional<rt::Colour>& fore;
     std::optional<rt::Colour>& back;
     const rt::term::Capabilities& caps;
     size_t set(const Look& l) {
-        const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;
-        if (!f && !b) return 0;
-        size_t cost = 3 + (f && b ? 1 : 0);
-        if (f) cost += rt::term::sgrColour(*l.fore, false, caps.colour).size();
-        if (b) cost += rt::term::sgrColour(*l.back, true, caps.colour).size();
-        if (f) fore = l.fore;
-        if (b) back = l.back;
-        return cost;
+        rt::term::Pen pen{fore, back};
+        std::string params;
+        if (!rt::term::penChange(pen, l.fore, l.back, caps, params)) return 0;
+        fore = pen.fore;
+        back = pen.back;
+        return 3 + params.size();
     }
 };
 

@@ -26,7 +26,7 @@ constexpr std::string_view kNcursesAlternateScreen = "\x1b[?1049h\x1b[22;0;0t";
 class Measured {
 public:
     Measured(bool ours, int rows, const TerminalSetup& setup)
-        : name_(ours ? "ours" : "ncurses"), mode_(ours ? setup.ours.colour : bench::kNcursesColours),
+        : name_(ours ? "ours" : "ncurses"), mode_(ours ? setup.ours.colour : setup.ncursesColours),
           vt_(rows, rt::kScreenColumns, ours ? setup.terminal : setup.asTerminfo),
           side_(ours ? bench::makeOurSide(rows, setup, pipe_.writeFd())
                      : bench::makeNcursesSide(rows, setup, pipe_.writeFd())),

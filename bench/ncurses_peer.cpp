@@ -36,6 +36,14 @@ NcursesPeer::NcursesPeer(int rows, const char* term, rt::term::ColourMode colour
     typeahead(-1);  // /dev/null always reads as ready: never cut an update short for "typeahead"
     nonl();         // as on a raw tty: LF may move the cursor down
     start_color();
+    if (COLORS == 8 && colours == rt::term::ColourMode::Ansi16) {
+        // Pair 0 is the default colours, which are 7 on 0 there.
+        eightColours_ = true;
+        for (int p = 1; p < 64; ++p)
+            if (init_pair(static_cast<short>(p), static_cast<short>((p / 8) ^ 7), static_cast<short>(p % 8)) == ERR)
+                throw std::runtime_error("ncurses: init_pair failed");
+        return;
+    }
     if (COLORS < 256) throw std::runtime_error(std::string("ncurses: ") + term + " has fewer than 256 colours");
     for (int attr = 0; attr < 256; ++attr) {
         auto colour = [&](rt::Colour c) {
@@ -62,7 +70,14 @@ void NcursesPeer::putRun(int row, int from, int to, const rt::TextScreen& next) 
         const rt::Cell cell = next.at(row, c);
         const wchar_t text[2] = {static_cast<wchar_t>(rt::cp437::toUnicode(cell.ch)), 0};
         int pair = cell.attr + 1;
-        setcchar(&cells[c - from], text, A_NORMAL, 0, &pair);
+        attr_t attrs = A_NORMAL;
+        if (eightColours_) {
+            const int fore = rt::term::ansiIndex(rt::attrFore(cell.attr)), back = rt::term::ansiIndex(rt::attrBack(cell.attr));
+            pair = ((fore & 7) ^ 7) * 8 + (back & 7);
+            if (fore >= 8) attrs |= A_BOLD;
+            if (back >= 8) attrs |= A_BLINK;
+        }
+        setcchar(&cells[c - from], text, attrs, 0, &pair);
     }
     mvwadd_wchnstr(stdscr, row, from, cells, to - from);
 }

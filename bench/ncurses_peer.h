@@ -17,7 +17,9 @@ class NcursesPeer {
 public:
     // `colours` picks what the sixteen colour numbers become: the nearest
     // fixed colours of the 256 (as our side sends on xterm-256color) or the
-    // sixteen ANSI colours. Output goes to `outFd`.
+    // sixteen ANSI colours; where the TERM has only eight, those with bold
+    // for a bright text colour and blink for a bright background. Output
+    // goes to `outFd`.
     NcursesPeer(int rows, const char* term, rt::term::ColourMode colours, int outFd);
     ~NcursesPeer();
     NcursesPeer(const NcursesPeer&) = delete;
@@ -36,6 +38,7 @@ private:
     FILE* in_ = nullptr;
     struct screen* screen_ = nullptr;
     int cursorShown_ = -1;
+    bool eightColours_ = false;
 };
 
 // Sets the locale ncurses needs for UTF-8 output; once per process.

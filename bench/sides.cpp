@@ -48,7 +48,7 @@ private:
 class NcursesSide : public Side {
 public:
     NcursesSide(int rows, const TerminalSetup& setup, int outFd)
-        : peer_(rows, setup.term, kNcursesColours, outFd) {}
+        : peer_(rows, setup.term, setup.ncursesColours, outFd) {}
 
     void prepare(const rt::TextScreen* shown, const rt::TextScreen& next, const rt::CursorState& cursor) override {
         peer_.draw(shown, next, cursor);

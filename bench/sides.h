@@ -22,6 +22,10 @@ struct TerminalSetup {
     rt::term::Capabilities ours;
     testing_support::VtProfile terminal;     // how the terminal draws: ours is checked on it
     testing_support::VtProfile asTerminfo;   // what terminfo says it does: ncurses is checked on it
+    // The colours ncurses is given: the nearest of the 256 of these TERMs;
+    // on an eight-colour TERM the ANSI ones, bold and blink making the
+    // bright half (as every curses program shows sixteen on the console).
+    rt::term::ColourMode ncursesColours = rt::term::ColourMode::Palette256;
 };
 
 namespace setups {
@@ -46,13 +50,19 @@ inline constexpr TerminalSetup kTmux{"tmux-256color", "tmux-256color",
 inline constexpr TerminalSetup kScreen{"screen-256color", "screen-256color",
                                        {.colour = ColourMode::Palette256}, profiles::kScreen,
                                        profiles::kScreen};
+// The Linux framebuffer console as it answers (DA1 and the console's
+// ioctls, no repeat): its own SGR, bright backgrounds by the blink bit.
+inline constexpr TerminalSetup kLinuxConsole{"linux (framebuffer console)", "linux",
+                                             {.eraseInBackground = true,
+                                              .linuxConsoleSgr = true,
+                                              .brightBackgroundByBlink = true},
+                                             profiles::kLinuxFramebuffer, profiles::kLinuxFramebuffer,
+                                             ColourMode::Ansi16};
 }  // namespace setups
 
 // The setups measured; the first is the headline.
-inline constexpr TerminalSetup kSetups[] = {setups::kXterm, setups::kNamedXterm, setups::kTmux, setups::kScreen};
-
-// The colours ncurses sends on every setup: the 256 of these TERMs.
-inline constexpr rt::term::ColourMode kNcursesColours = rt::term::ColourMode::Palette256;
+inline constexpr TerminalSetup kSetups[] = {setups::kXterm, setups::kNamedXterm, setups::kTmux, setups::kScreen,
+                                            setups::kLinuxConsole};
 
 class Side {
 public:

@@ -183,6 +183,8 @@ Ways to close:
                       close; with unsaved edits the save question asks first:
                       Yes saves and ends, No puts back and ends, Cancel (or
                       Esc) keeps the dialog open
+  On the Linux console Alt+F4 switches to console 4 (the kernel's keymap)
+  and never reaches the program: close with Ctrl+F4 or Alt+Space, then C.
 
 Settings file:
   HUEBENCH.INI in the current directory, found in any case of its name, or

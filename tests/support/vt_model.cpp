@@ -53,7 +53,16 @@ bool looksLike(const VtCell& got, char32_t ch, const VtColour& fore, const VtCol
 }
 
 VtModel::VtModel(int rows, int columns, const VtProfile& profile)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), profile_(profile) {}
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns), profile_(profile) {
+    if (profile_.linuxConsoleSgr) {
+        fore_ = foreBase_ = kConsoleFore;
+        back_ = backBase_ = kConsoleBack;
+    }
+}
+
+VtCell VtModel::erasedCell() const {
+    return {U' ', {}, profile_.linuxConsoleSgr && profile_.eraseInBackground ? kConsoleBack : VtColour{}};
+}
 
 void VtModel::scribble() {
     for (auto& c : cells_) c = VtCell{U'#', {VtColour::Ansi, 1}, {VtColour::Ansi, 2}};
@@ -428,7 +437,42 @@ void VtModel::csi(std::string_view params, char final) {
     if (final != 'b') last_ = 0;
 }
 
+void VtModel::consoleSgr(const std::vector<std::vector<int>>& groups) {
+    for (const auto& g : groups) {
+        const int v = g.front() < 0 ? 0 : g.front();
+        if (g.size() > 1) {
+            unknown_.push_back("SGR " + std::to_string(v) + " with sub-parameters");
+        } else if (v == 0) {
+            foreBase_ = kConsoleFore;
+            backBase_ = kConsoleBack;
+            bold_ = blink_ = false;
+        } else if (v == 1 || v == 22) {
+            bold_ = v == 1;
+        } else if (v == 5 || v == 25) {
+            blink_ = v == 5;
+            if (blink_ && !profile_.blinkBrightBackground) unknown_.push_back("SGR 5, which blinks here");
+        } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            foreBase_ = {VtColour::Ansi, static_cast<uint32_t>(v % 10)};
+            if (v >= 90) bold_ = true;
+        } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            backBase_ = {VtColour::Ansi, static_cast<uint32_t>(v % 10)};
+        } else if (v == 39 || v == 49) {
+            (v == 39 ? foreBase_ : backBase_) = v == 39 ? kConsoleFore : kConsoleBack;
+        } else if (v == 10 || v == 11) {
+            // Its character-set mappings, which UTF-8 output does not use.
+        } else {
+            unknown_.push_back("SGR " + std::to_string(v) + " on the Linux console");
+        }
+    }
+    auto shown = [](const VtColour& base, bool bright) {
+        return VtColour{VtColour::Ansi, base.value + (bright ? 8u : 0u)};
+    };
+    fore_ = shown(foreBase_, bold_);
+    back_ = shown(backBase_, blink_ && profile_.blinkBrightBackground);
+}
+
 void VtModel::sgr(const std::vector<std::vector<int>>& groups) {
+    if (profile_.linuxConsoleSgr) return consoleSgr(groups);
     // Colours come as 38;5;n or 38;2;r;g;b, or with colons inside one
     // parameter: 38:5:n, 38:2:r:g:b or 38:2::r:g:b (an empty colour space).
     std::vector<int> flat;
@@ -530,6 +574,8 @@ void VtModel::query(char prefix, std::string_view intermediates, const std::vect
         else if (modes_.count(mode)) value = privateMode(mode) ? 1 : 2;
         else if (profile_.escapeKeyModes && (mode == 1036 || mode == 1039)) value = 2;
         answers_ += "\x1b[?" + std::to_string(mode) + ";" + std::to_string(value) + "$y";
+    } else if (profile_.linuxConsoleSgr && prefix == '?' && intermediates.empty() && final == 'c') {
+        // The Linux console's cursor shape (CSI ? n c): nothing to answer.
     } else {
         unknown_.push_back(std::string("query CSI ") + (prefix ? std::string(1, prefix) : "") + std::string(intermediates) +
                            final);

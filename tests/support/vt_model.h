@@ -50,6 +50,13 @@ struct VtProfile {
     bool decodesUtf8 = true;            // else each byte is a character (Latin-1), C1 controls ignored
     bool repeatLineDrawing = false;     // CSI n b after a character of the DEC set
     bool escapeKeyModes = false;  // DECRQM knows 1036 and 1039 (metaSendsEscape, altSendsEscape), both reset
+    // SGR as the Linux console takes it: a bold bit that is the text
+    // colour's bright one (90-97 set it, 30-37 keep it, 22 clears it),
+    // 100-107 dark, no 38 or 48 here, the default colours 7 and 0; SGR 5 sets the blink bit, which shows
+    // as the background's bright one where `blinkBrightBackground` (the
+    // framebuffer console) and blinks elsewhere (listed in unknown()).
+    bool linuxConsoleSgr = false;
+    bool blinkBrightBackground = false;
 };
 
 namespace profiles {
@@ -85,12 +92,20 @@ inline constexpr VtProfile kScreen{.name = "GNU screen",
                                    .da1 = "\x1b[?1;2c",
                                    .da2 = "\x1b[>83;40900;0c",
                                    .alternateScreen = false};
+// The VGA text console, and the framebuffer console.
 inline constexpr VtProfile kLinuxConsole{.name = "Linux console",
                                          .eraseInBackground = true,
                                          .brightBackgroundDark = true,
                                          .answersPosition = true,
                                          .da1 = "\x1b[?6c",
-                                         .alternateScreen = false};
+                                         .alternateScreen = false,
+                                         .linuxConsoleSgr = true};
+inline constexpr VtProfile kLinuxFramebuffer = [] {
+    VtProfile p = kLinuxConsole;
+    p.name = "Linux framebuffer console";
+    p.blinkBrightBackground = true;
+    return p;
+}();
 // xterm where the locale is not UTF-8 (LANG unset): 8-bit characters.
 constexpr VtProfile latin1(VtProfile p) {
     p.decodesUtf8 = false;
@@ -136,6 +151,8 @@ public:
     int cursorRow() const { return row_; }
     int cursorCol() const { return col_; }
     bool cursorVisible() const { return privateMode(25, true); }
+    // A cell as erasing after a reset leaves it.
+    VtCell erasedCell() const;
     // A DEC private mode (CSI ? n h / l); `otherwise` when never set.
     bool privateMode(int mode, bool otherwise = false) const;
     int repeatsUsed() const { return repeats_; }
@@ -161,6 +178,7 @@ private:
     void query(char prefix, std::string_view intermediates, const std::vector<int>& p, char final);
     void dcs(std::string_view body);
     void sgr(const std::vector<std::vector<int>>& p);
+    void consoleSgr(const std::vector<std::vector<int>>& p);
     void lineFeed();
     void switchScreen(bool alternate);
     void erase(int fromRow, int fromCol, int toRow, int toCol);  // inclusive start, exclusive end (linear)
@@ -181,6 +199,12 @@ private:
     int charsetSlot_ = 0;
     bool shifted_ = false;
     VtColour fore_, back_;
+    // With linuxConsoleSgr: the three-bit colours and the bits that brighten
+    // them. The console has no default colour of its own: a reset, 39 and 49
+    // give its default attribute's (07, as it boots).
+    static constexpr VtColour kConsoleFore{VtColour::Ansi, 7}, kConsoleBack{VtColour::Ansi, 0};
+    VtColour foreBase_, backBase_;
+    bool bold_ = false, blink_ = false;
     char32_t last_ = 0;
     bool lastLineDrawing_ = false;  // last_ came through the DEC set
     std::vector<VtCell> mainCells_;  // while the alternate screen shows

@@ -51,6 +51,7 @@ const std::vector<Case> kCases = {
     {"Ctrl+C, Ctrl+L, Ctrl+Z", "\x03\x0c\x1a", {key('C', C), key('L', C), key('Z', C)}},
     {"lone Esc after the wait", "\x1b", {key(keyEscape)}},
     {"two Esc", "\x1b\x1b", {key(keyEscape), key(keyEscape)}},
+    {"three Esc", "\x1b\x1b\x1b", {key(keyEscape), key(keyEscape), key(keyEscape)}},
     {"arrows, CSI form", "\x1b[A\x1b[B\x1b[C\x1b[D", {key(keyUp), key(keyDown), key(keyRight), key(keyLeft)}},
     {"arrows, SS3 form", "\x1bOA\x1bOD", {key(keyUp), key(keyLeft)}},
     {"modified arrows", "\x1b[1;2A\x1b[1;5C\x1b[1;3D\x1b[1;6B",
@@ -90,6 +91,25 @@ const std::vector<Case> kCases = {
     {"a character cut off at the end is dropped", "z\xe2\x96", {key('Z', 0, 'z')}},
     {"Esc before 8-bit Meta is still one Alt", "\x1b\xf7\x1b\xc3\xb7", {key('W', A), key('W', A)}},
     {"Alt+F4 and Alt+Down as xterm sends them in every mode", "\x1b[1;3S\x1b[1;3B", {key(keyF4, A), key(keyDown, A)}},
+    // rxvt: Alt as an ESC before the whole sequence, Ctrl/Shift/both as the
+    // last byte of the "CSI n ~" keys, its own Shift and Ctrl arrows.
+    {"rxvt's Alt+F4, Ctrl+F4, Alt+Down", "\x1b\x1b[14~\x1b[14^\x1b\x1b[B",
+     {key(keyF4, A), key(keyF4, C), key(keyDown, A)}},
+    {"rxvt's Alt before SS3, CSI n ~ and the console's F1", "\x1b\x1bOA\x1b\x1b[7~\x1b\x1b[1;5C\x1b\x1b[[A",
+     {key(keyUp, A), key(keyHome, A), key(keyRight, C | A), key(keyF1, A)}},
+    {"rxvt's Ctrl, Shift, Ctrl+Shift on editing and function keys",
+     "\x1b[3^\x1b[3$\x1b[3@\x1b[7$\x1b[8^\x1b[24@\x1b\x1b[6$",
+     {key(keyDelete, C), key(keyDelete, S), key(keyDelete, C | S), key(keyHome, S), key(keyEnd, C),
+      key(keyF1 + 11, C | S), key(keyPageDown, S | A)}},
+    {"rxvt's Shift arrows and Ctrl arrows", "\x1b[a\x1b[b\x1b[c\x1b[d\x1bOa\x1bOb\x1bOc\x1bOd\x1b\x1bOd",
+     {key(keyUp, S), key(keyDown, S), key(keyRight, S), key(keyLeft, S), key(keyUp, C), key(keyDown, C),
+      key(keyRight, C), key(keyLeft, C), key(keyLeft, C | A)}},
+    {"a $ after no key number stays an intermediate", "\x1b[99$x\x1b[2$", {key(keyInsert, S)}},
+    {"ESC ESC before no sequence: Esc, then Alt and the key", "\x1b\x1bx\x1b\x1b\x1b[B",
+     {key(keyEscape), key('X', A), key(keyEscape), key(keyDown, A)}},
+    {"ESC ESC [ when nothing follows", "\x1b\x1b[", {key(keyEscape), key(219, A)}},
+    {"ESC ESC before a mouse report: Esc, then the report", "\x1b\x1b[<0;10;5M\x1b\x1b[M !!",
+     {key(keyEscape), mouse(MA::Press, MB::Left, 4, 9), key(keyEscape), mouse(MA::Press, MB::Left, 0, 0)}},
     {"mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5m",
      {mouse(MA::Press, MB::Left, 4, 9), mouse(MA::Release, MB::Left, 4, 9)}},
     {"mouse drag, right button, move", "\x1b[<32;11;5M\x1b[<2;1;1M\x1b[<35;80;25M",
@@ -100,6 +120,7 @@ const std::vector<Case> kCases = {
      {mouse(MA::Press, MB::Left, 3, 2, S | C), mouse(MA::Press, MB::Left, 0, 0, A)}},
     {"mouse report of the old kind", "\x1b[M !!\x1b[M#!!", {mouse(MA::Press, MB::Left, 0, 0), mouse(MA::Release, MB::None, 0, 0)}},
     {"pasted text is not taken as keys", "\x1b[200~ok\r\x03\x1b[A\x1b[201~x", {key('X', 0, 'x')}},
+    {"Esc just before a paste stays a key", "\x1b\x1b[200~ok\x1b[201~", {key(keyEscape)}},
     {"unknown sequences are dropped whole",
      "\x1b[?1;2c\x1b[12;40R\x1b[99~\x1b[>0;276;0c\x1b[1;2;3A\x1b[<0;10M\x1b[<66;1;1M\x1b[<0;0;0M\x1b[I\x1bOx\x1b[ Aq",
      {key('Q', 0, 'q')}},
@@ -147,6 +168,8 @@ const std::vector<ReplyCase> kReplyCases = {
      {key('A', 0, 'a'), key('B', 0, 'b'), key(keyUp), key('C', 0, 'c'), key('D', 0, 'd')},
      {"[25;5R", "P>|XTerm(379)", "[?1;2c"}},
     {"Shift+F3 while a position is awaited", "\x1b[1;2R\x1b[25;5R", {key(keyF1 + 2, S)}, {"[25;5R"}},
+    {"Esc pressed just before a reply came", "\x1b\x1b[25;5R\x1b\x1b[?1;2c", {key(keyEscape), key(keyEscape)},
+     {"[25;5R", "[?1;2c"}},
     {"a position on another row does not count", "\x1b[3;5R\x1b[25;2R", {}, {"[25;2R"}},
     {"Alt+Shift+P while a string is awaited", "\x1bP", {key('P', S | A)}, {}},
     {"Alt+Shift+P and keys that cannot begin a reply", "\x1bPk\x1bP1x\x1bP>", {key('P', S | A), key('K', 0, 'k'),
@@ -226,6 +249,24 @@ TEST(InputDecoder, WaitsOnlyWhileSomethingIsPending) {
     EXPECT_EQ(d.timeoutMs(), -1);
     d.feed("C", out);
     EXPECT_EQ(describe(out), describe(std::vector<InputEvent>{key('C', S, 'C')}));
+}
+
+// Esc and a key after the wait are two keys, however the key is sent;
+// only an ESC in the same burst as a sequence makes it Alt.
+TEST(InputDecoder, EscThenAKeyAfterTheWaitAreTwoKeys) {
+    const std::vector<Case> cases = {
+        {"Down", "\x1b[B", {key(keyEscape), key(keyDown)}},
+        {"F4", "\x1b[14~", {key(keyEscape), key(keyF4)}},
+        {"Alt+Down", "\x1b\x1b[B", {key(keyEscape), key(keyDown, A)}},
+    };
+    forEachCase(cases, [](const Case& c) {
+        InputDecoder d;
+        std::vector<InputEvent> out;
+        d.feed("\x1b", out);
+        d.flushTimeout(out);
+        d.feed(c.input, out);
+        EXPECT_EQ(describe(out), describe(c.expected));
+    });
 }
 
 // A lead byte alone is most likely 8-bit Meta, which comes in one byte: it

@@ -111,7 +111,8 @@ std::pair<int, int> viewCorner(Terminal& t, Pty& pty) {
 
 // One terminal of 10x40 onto a 25x80 frame, presented step after step: the
 // view moves only when it must, and as little as it must, to show the popup,
-// then the window, then the icon, then the cursor.
+// then the focused control, then the cursor, then as much of the window as
+// fits, or the icon.
 TEST(ViewOfALargerFrame, ScrollsOnlyAsFarAsWhatMattersMostNeeds) {
     struct Step {
         const char* what;
@@ -119,17 +120,26 @@ TEST(ViewOfALargerFrame, ScrollsOnlyAsFarAsWhatMattersMostNeeds) {
         CursorState cursor;
         int row, col;  // the frame cell in the terminal's top left after it
     };
+    const Rect kLeast{0, 0, 6, 20};  // what the window's largest popup needs
     const Step steps[] = {
-        {"the window already in view", {std::nullopt, Rect{2, 5, 7, 30}, std::nullopt}, {}, 0, 0},
-        {"moved down and right: just far enough", {std::nullopt, Rect{5, 12, 8, 32}, std::nullopt}, {}, 3, 4},
-        {"back up a little: still in view, no scroll", {std::nullopt, Rect{4, 10, 6, 30}, std::nullopt}, {}, 3, 4},
-        {"a popup below it wins", {Rect{12, 10, 6, 20}, Rect{3, 10, 10, 30}, std::nullopt}, {}, 8, 4},
-        {"the popup closed: back to the window", {std::nullopt, Rect{3, 10, 10, 30}, std::nullopt}, {}, 3, 4},
-        {"the cursor, where the window leaves room", {std::nullopt, Rect{6, 10, 4, 30}, std::nullopt},
-         {true, 14, 20}, 5, 4},
-        {"a cursor the window leaves no room for is passed over", {std::nullopt, Rect{0, 10, 9, 30}, std::nullopt},
-         {true, 20, 20}, 0, 4},
-        {"an icon at the bottom right", {std::nullopt, std::nullopt, Rect{20, 66, 4, 12}}, {}, 14, 38},
+        {"the window already in view", {.window = Rect{2, 5, 7, 30}}, {}, 0, 0},
+        {"moved down and right: just far enough", {.window = Rect{5, 12, 8, 32}}, {}, 3, 4},
+        {"back up a little: still in view, no scroll", {.window = Rect{4, 10, 6, 30}}, {}, 3, 4},
+        {"a popup below it wins", {.popup = Rect{12, 10, 6, 20}, .window = Rect{3, 10, 10, 30}}, {}, 8, 4},
+        {"the popup closed: back to the window", {.window = Rect{3, 10, 10, 30}}, {}, 3, 4},
+        {"the cursor, where the window leaves room", {.window = Rect{6, 10, 4, 30}}, {true, 14, 20}, 5, 4},
+        {"a window taller than the view: as much of it as fits", {.window = Rect{2, 10, 16, 30}, .least = kLeast},
+         {}, 5, 4},
+        {"the focused control in it, near its bottom",
+         {.focus = Rect{14, 12, 3, 11}, .window = Rect{2, 10, 16, 30}, .least = kLeast}, {}, 7, 4},
+        {"the focus moves up: the view follows",
+         {.focus = Rect{3, 12, 8, 23}, .window = Rect{2, 10, 16, 30}, .least = kLeast}, {}, 3, 4},
+        {"a focused control taller than the view: the cursor in it",
+         {.focus = Rect{2, 12, 14, 20}, .window = Rect{2, 10, 16, 30}, .least = kLeast}, {true, 13, 15}, 4, 4},
+        {"the cursor comes before the window", {.window = Rect{0, 10, 9, 30}}, {true, 20, 20}, 11, 4},
+        {"a window too tall for the view, with less required: not the notice",
+         {.window = Rect{0, 0, 25, 80}, .least = kLeast}, {}, 11, 4},
+        {"an icon at the bottom right", {.icon = Rect{20, 66, 4, 12}}, {}, 14, 38},
     };
     Pty pty(10, 40);
     Terminal t(pty.slave(), pty.slave(), kCaps);
@@ -143,7 +153,7 @@ TEST(ViewOfALargerFrame, ScrollsOnlyAsFarAsWhatMattersMostNeeds) {
     }
     // What shows, after all those scrolls, is that part of the frame, with
     // the cursor where it stands in it.
-    t.keepInView({std::nullopt, Rect{10, 30, 8, 40}, std::nullopt});
+    t.keepInView({.window = Rect{10, 30, 8, 40}});
     t.present(frame, CursorState{true, 12, 35});
     TextScreen part(40, 10);
     for (int r = 0; r < 10; ++r)

@@ -9,6 +9,7 @@
 #include "rt/cp437.h"
 #include "rt/internal/terminal_output.h"
 #include "rt/internal/terminal_probe.h"
+#include "support/program_session.h"
 #include "support/scoped_env.h"
 #include "support/vt_model.h"
 
@@ -48,7 +49,8 @@ std::string describeCaps(const Capabilities& caps) {
     return std::string(names[static_cast<int>(caps.colour)]) + (caps.repeat ? ", repeat" : "") +
            (caps.repeatAny ? " any" : "") + (caps.syncOutput ? "" : ", no sync") +
            (caps.eraseInBackground ? ", bce" : "") + (caps.brightBackgroundAsBlock ? ", blocks" : "") +
-           (caps.utf8 ? "" : ", 7-bit") + (caps.repeatLineDrawing ? ", repeat DEC" : "");
+           (caps.utf8 ? "" : ", 7-bit") + (caps.repeatLineDrawing ? ", repeat DEC" : "") +
+           (caps.linuxConsoleSgr ? ", console SGR" : "") + (caps.brightBackgroundByBlink ? " with blink" : "");
 }
 void PrintTo(const Capabilities& caps, std::ostream* os) { *os << describeCaps(caps); }
 }  // namespace rt::term
@@ -71,7 +73,9 @@ const Terminal kTerminals[] = {
     {{.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true}, profiles::kTmux},
     {{.colour = ColourMode::Palette256, .syncOutput = true, .eraseInBackground = true}, profiles::kUrxvt},
     {{.colour = ColourMode::Palette256}, profiles::kScreen},
-    {{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = true}, profiles::kLinuxConsole},
+    {{.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}, profiles::kLinuxConsole},
+    {{.eraseInBackground = true, .linuxConsoleSgr = true, .brightBackgroundByBlink = true},
+     profiles::kLinuxFramebuffer},
     {{.syncOutput = true}, profiles::kXterm},  // nothing known: today's defaults
     // Where the locale is not UTF-8: only seven-bit bytes.
     {{.colour = ColourMode::TrueColour,
@@ -108,7 +112,7 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     for (int r = 0; r < vt.rows(); ++r)
         for (int c = 0; c < vt.columns(); ++c)
             if (!frame.contains(r, c)) {
-                ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
             }
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_EQ(vt.repeatsIgnored(), 0);
@@ -188,7 +192,7 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
             for (int r = 0; r < vt.rows(); ++r)
                 for (int c = 0; c < vt.columns(); ++c)
                     if (!after.contains(r, c)) {
-                        ASSERT_EQ(vt.cell(r, c), testing_support::VtCell{}) << r << "," << c;
+                        ASSERT_EQ(vt.cell(r, c), vt.erasedCell()) << r << "," << c;
                     }
             const bool erased = bytes.find('X') != std::string::npos || bytes.find('K') != std::string::npos ||
                                 bytes.find('J') != std::string::npos;
@@ -209,7 +213,7 @@ TEST(Presenter, DrawsABlankOnABrightBackgroundAsABlockWhereThoseShowDark) {
     for (const Colour c : kAllColours) frame.fill(12, 2 * c.index(), 2, 2, ' ', makeAttr(0, c));
     frame.putText(14, 0, "Text", makeAttr(15, 1));
     for (bool blocks : {false, true}) {
-        Presenter p(Capabilities{.syncOutput = true, .eraseInBackground = true, .brightBackgroundAsBlock = blocks});
+        Presenter p(Capabilities{.eraseInBackground = true, .brightBackgroundAsBlock = blocks, .linuxConsoleSgr = true});
         VtModel vt(25, 80, profiles::kLinuxConsole);
         vt.feed(p.encode(nullptr, frame, kNoCursor));
         EXPECT_EQ(compareWithFrame(vt, frame, ColourMode::Ansi16).empty(), blocks);
@@ -333,7 +337,8 @@ TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
 }
 
 // Without UTF-8 the frame's lines, shades and symbols come through the DEC
-// set where it has them and otherwise as ASCII that reads like them; a full
+// set where it has them and otherwise as ASCII that reads like them (a
+// double horizontal line as =, which marks the default button); a full
 // block is a blank in its colour, and the three shades stay three patterns.
 TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     using namespace cp437;
@@ -353,7 +358,7 @@ TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     const std::string bytes = p.encode(nullptr, s, kNoCursor);
     EXPECT_EQ(eightBitBytes(caps, bytes), "");
     vt.feed(bytes);
-    const std::string want = "─│┌┐└┘├┤┬┴─│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
+    const std::string want = "─│┌┐└┘├┤┬┴=│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
     EXPECT_EQ(vt.rowText(0).substr(0, want.size()), want);
     EXPECT_EQ(vt.cell(0, 19).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the block";
     EXPECT_EQ(vt.cell(0, 18).back, testing_support::expectedColour(14, ColourMode::Ansi16)) << "the dark shade";
@@ -361,6 +366,59 @@ TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     EXPECT_EQ(compareWithFrame(vt, s, ColourMode::Ansi16), "");
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_EQ(bytes.rfind("\x1b(B"), bytes.rfind("\x1b(")) << "the frame ends in ASCII";
+}
+
+// Terminals map more of the DEC set than its table says (rxvt-unicode shows
+// letters and brackets as arrows there), so while it is in, only the
+// frame's own characters and blanks go out; and the switches stay fewer
+// than one pair around each run of line characters, which is what a
+// switch per cell attribute (curses with acsc) sends.
+TEST(Presenter, InSevenBitsTheDecSetCarriesNothingButTheLines) {
+    TextScreen dialog = testing_support::startHuebench(25)->screen();
+    // Letters, digits, = and brackets right after and before line characters.
+    dialog.putText(0, 0, "\xb3" "A\xc4=\xcd[X]\xba" "0\xbaW", makeAttr(0, 7));
+    TextScreen blueDesktop(80, 25);
+    blueDesktop.fill(0, 0, 25, 80, cp437::kLightShade, makeAttr(7, 1));
+    const TextScreen& desktop = blueDesktop;
+    for (const TextScreen* previous : {static_cast<const TextScreen*>(nullptr), &desktop}) {
+        SCOPED_TRACE(previous ? "changed cells" : "whole frame");
+        Capabilities caps{.colour = ColourMode::Palette256, .repeat = true, .syncOutput = true};
+        caps.utf8 = false;
+        Presenter p(caps);
+        if (previous) p.encode(nullptr, desktop, kNoCursor);
+        const std::string bytes = p.encode(previous, dialog, kNoCursor);
+        std::string inDecSet;
+        bool dec = false;
+        int switches = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes.compare(i, 3, "\x1b(0") == 0 || bytes.compare(i, 3, "\x1b(B") == 0) {
+                dec = bytes[i + 2] == '0';
+                ++switches;
+                i += 2;
+            } else if (bytes[i] == '\x1b') {
+                while (++i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e && bytes[i] != '[')) {
+                }
+            } else if (dec && bytes[i] > ' ' && bytes[i] < 0x7f) {
+                const bool drawn = std::any_of(dialog.cells().begin(), dialog.cells().end(), [&](const Cell& c) {
+                    const auto& g = rt::term::sevenBitGlyph(c.ch);
+                    return g.lineDrawing && g.byte == bytes[i];
+                });
+                if (!drawn) inDecSet += bytes[i];
+            }
+        }
+        EXPECT_EQ(inDecSet, "") << "sent while the DEC set was in";
+        int runs = 0;
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c)
+                if (rt::term::sevenBitGlyph(dialog.at(r, c).ch).lineDrawing &&
+                    (c == 0 || !rt::term::sevenBitGlyph(dialog.at(r, c - 1).ch).lineDrawing))
+                    ++runs;
+        EXPECT_LT(switches, 2 * runs);
+        VtModel vt(25, 80, profiles::kXtermLatin1);
+        if (previous) vt.feed(Presenter(caps).encode(nullptr, desktop, kNoCursor));
+        vt.feed(bytes);
+        EXPECT_EQ(compareWithFrame(vt, dialog, ColourMode::Palette256), "");
+    }
 }
 
 // A desktop of shade blocks: one DEC character and a repeat where the
@@ -470,7 +528,7 @@ TEST(Capabilities, WithoutAnswersFollowTermAndColorterm) {
         {"tmux-256color", "", {.colour = ColourMode::Palette256}},
         {"screen-256color", "", {.colour = ColourMode::Palette256}},
         {"foot", "truecolor", {.colour = ColourMode::TrueColour}},
-        {"linux", "", {.brightBackgroundAsBlock = true}},
+        {"linux", "", {}},  // TERM alone does not name the console
         {"", "", {}},
     };
     for (const Row& r : rows) {

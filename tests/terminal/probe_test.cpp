@@ -49,6 +49,13 @@ const TerminalAnswers kVte = answers({{Q::Secondary, "[>65;7600;1c"}, {Q::Settin
 const TerminalAnswers kLinux = answers({{Q::Position, "[25;2R"}, {Q::Position, "[25;2R"}, {Q::Primary, "[?6c"}});
 const TerminalAnswers kSilent;
 
+using rt::term::ConsoleKind;
+TerminalEnvironment onConsole(ConsoleKind kind, const char* term, const char* colorterm = "") {
+    TerminalEnvironment e = terminalEnvironment(term, 8, true, {}, colorterm);
+    e.console = kind;
+    return e;
+}
+
 TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
     struct Row {
         const char* name;
@@ -71,8 +78,20 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
          {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
         {"VTE, refusing DECRQSS", terminalEnvironment("xterm-256color", 256, true, {"VTE_VERSION"}), kVte,
          {.colour = ColourMode::TrueColour, .eraseInBackground = true}},
-        {"the Linux console", terminalEnvironment("linux", 8, true), kLinux,
-         {.eraseInBackground = true, .brightBackgroundAsBlock = true}},
+        {"the Linux console by its answer", terminalEnvironment("linux", 8, true), kLinux,
+         {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
+        {"the framebuffer console by its ioctls", onConsole(ConsoleKind::Framebuffer, "linux"), kSilent,
+         {.eraseInBackground = true, .linuxConsoleSgr = true, .brightBackgroundByBlink = true}},
+        {"the VGA text console by its ioctls, whatever TERM and COLORTERM say",
+         onConsole(ConsoleKind::VgaText, "xterm-256color", "truecolor"), kLinux,
+         {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
+        {"a console drawn by another driver", onConsole(ConsoleKind::Other, "linux"), kLinux,
+         {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
+        // TERM=linux alone does not name it, nor its answer under another TERM.
+        {"TERM=linux, another answer", terminalEnvironment("linux", 8, true), kUrxvt, {.eraseInBackground = true}},
+        {"TERM=linux, silent", terminalEnvironment("linux", 8, true), kSilent, {.eraseInBackground = true}},
+        {"the console's answer under TERM=xterm", terminalEnvironment("xterm", 8, true), kLinux,
+         {.eraseInBackground = true}},
         // An inherited mark does not count where an answer names another terminal.
         {"kitty started from xterm", terminalEnvironment("xterm-256color", 256, true, {"XTERM_VERSION"}), kKitty,
          {.colour = ColourMode::TrueColour, .syncOutput = true, .eraseInBackground = true}},
@@ -97,6 +116,8 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
         EXPECT_EQ(got.syncOutput, r.caps.syncOutput) << r.name;
         EXPECT_EQ(got.eraseInBackground, r.caps.eraseInBackground) << r.name;
         EXPECT_EQ(got.brightBackgroundAsBlock, r.caps.brightBackgroundAsBlock) << r.name;
+        EXPECT_EQ(got.linuxConsoleSgr, r.caps.linuxConsoleSgr) << r.name;
+        EXPECT_EQ(got.brightBackgroundByBlink, r.caps.brightBackgroundByBlink) << r.name;
     }
 }
 

@@ -197,11 +197,27 @@ TEST(TerminalReport, PrintsTheAnswersAndWhatThePresenterUses) {
               "sync-output: no\n"
               "bce: yes\n"
               "charset: utf-8\n"
+              "console: none\n"
+              "sgr: ecma-48\n"
+              "bright-background: sgr\n"
+              "mouse: xterm-reports\n"
               "size: 80x25\n"
               "text-mode: 80x25\n");
     // The terminal is left as it was: main screen, modes off.
     EXPECT_TRUE(fake.waitUntil([](const VtModel& vt) { return !vt.privateMode(1049) && vt.cursorVisible(); }));
     EXPECT_TRUE(fake.unknownAfterQueries().empty());
+}
+
+// The Linux console as ssh from it shows it: TERM=linux and the console's
+// DA1 answer, but no console ioctls on the pty.
+TEST(TerminalReport, NamesTheConsoleByItsAnswerAndTellsItsSgr) {
+    TerminalScript console{"Linux console", Repeat::None, true, "", "", "", "", "", "[?6c"};
+    FakeTerminal fake(25, 80, console, false);
+    const ReportRun r = runReport(&fake, "linux");
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
+    EXPECT_NE(r.out.find("colour: 16\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("console: none\nsgr: linux-console\nbright-background: block\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(TerminalReport, SaysSoWithoutATerminal) {

@@ -158,15 +158,18 @@ TEST_F(Tmux, KeysReachTheProgramAndCtrlCClosesThroughItsQuestion) {
 
 // 80x24, the size most terminals open at, shows the top 24 rows of the
 // screen with the whole dialog; narrower than the dialog and its shadow
-// shows the notice.
+// the part around the focus, and smaller than the wallpaper list the notice.
 TEST_F(Tmux, ASmallerTerminalShowsAViewAndATooSmallOneANoticeUntilItIsEnlarged) {
     auto s = start(80, 24);
     EXPECT_EQ(s->text().find("Enlarge"), std::string::npos) << s->text();
     EXPECT_EQ(find(*s, "Huebench").first, 4) << s->text();
     EXPECT_NE(s->text().find("Window Shadow"), std::string::npos) << s->text();
     s->resize(60, 20);
+    ASSERT_TRUE(s->waitForText("Screen Element")) << "smaller than the dialog: the part around the focus";
+    EXPECT_EQ(s->text().find("Enlarge"), std::string::npos) << s->text();
+    s->resize(40, 9);
     ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
-    EXPECT_NE(s->text().find("at least 62 columns and 18"), std::string::npos) << s->text();
+    EXPECT_NE(s->text().find("19 columns and 10 rows"), std::string::npos) << s->text();
     s->resize(80, 25);
     ASSERT_TRUE(s->waitFor([](const std::string& t) {
         return t.find("Huebench") != std::string::npos && t.find("Enlarge") == std::string::npos;
@@ -183,7 +186,7 @@ TEST_F(Tmux, WhileTheNoticeStandsOnlyCtrlCReachesAndItInterrupts) {
     const std::string before = s->text();
     s->sendKeys({"Tab", "Right"});
     ASSERT_TRUE(s->waitFor([&](const std::string& t) { return t != before; })) << "the keys changed nothing";
-    s->resize(60, 20);
+    s->resize(40, 9);
     ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
     s->sendKeys({"C-F4", "y", "Enter", "M-F4"});
     s->sendLiteral("\x1b[<0;10;10M\x1b[<0;10;10m");
@@ -197,7 +200,7 @@ TEST_F(Tmux, WhileTheNoticeStandsOnlyCtrlCReachesAndItInterrupts) {
     EXPECT_EQ(s->text().find("Save"), std::string::npos) << s->text();
     EXPECT_EQ(s->text().find("EXIT="), std::string::npos) << s->text();
 
-    s->resize(60, 20);
+    s->resize(40, 9);
     ASSERT_TRUE(s->waitForText("Enlarge")) << s->text();
     s->sendKeys({"C-c"});
     ASSERT_TRUE(s->waitForText("EXIT=")) << s->text();

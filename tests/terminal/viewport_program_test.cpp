@@ -168,15 +168,43 @@ TEST(ViewportProgram, AMinimizedDialogsIconAtTheBottomScrollsIntoView) {
     EXPECT_EQ(p.waitForView(1, 0), "");
 }
 
+// A split pane of 80x12 holds neither the dialog nor its shadow: the view
+// keeps the focused control in sight as Tab moves it, as little as it
+// must, inside the window; a click lands through it.
+TEST(ViewportProgram, ATerminalSmallerThanTheDialogFollowsTheFocus) {
+    ProgramOnPty p(12, 80);
+    ASSERT_EQ(p.waitForView(4, 0), "") << "the element list, the window's top";
+    const struct {
+        const char* focus;
+        int viewRow;
+        int tabs;
+    } steps[] = {{"the text swatch", 4, 1}, {"chkThreeD", 7, 1}, {"chkShadow", 8, 1},
+                 {"cboWallpaper", 8, 1},    {"cmdOK", 6, 1},     {"cmdDefault", 6, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.focus);
+        p.type(times(step.tabs, "\t"));
+        ASSERT_EQ(p.waitForView(step.viewRow, 0), "");
+    }
+    p.type("\x1bs");
+    ASSERT_EQ(p.waitForView(8, 0), "") << "Alt+S: the focus on the shadow box, turned off";
+    const Rect threeD = controlRect(p.headless(), "chkThreeD");
+    p.click(threeD.top, threeD.left + 1, 8, 0);
+    ASSERT_EQ(p.waitForView(8, 0), "") << "a click through the view turned the 3-D look off";
+    p.type(kAltSpace);
+    EXPECT_EQ(p.waitForView(5, 0), "") << "the window menu, under the window's top";
+}
+
 TEST(ViewportProgram, AResizeMovesBetweenTheWholeScreenAViewAndTheNoticeAtOnce) {
     ProgramOnPty p(25, 80);
     ASSERT_EQ(p.waitForView(0, 0), "");
     p.resize(20, 80);
     ASSERT_EQ(p.waitForView(2, 0), "");
     p.resize(17, 80);
-    ASSERT_TRUE(p.waitForText("at least 62 columns and 18 rows"));
+    ASSERT_EQ(p.waitForView(4, 0), "") << "too small for the dialog: the part around the focus";
+    p.resize(9, 80);
+    ASSERT_TRUE(p.waitForText("at least 19 columns and 10 rows")) << "the wallpaper list would not fit";
     p.resize(24, 61);
-    ASSERT_TRUE(p.waitForText("at least 62 columns and 18 rows"));
+    ASSERT_EQ(p.waitForView(1, 10), "") << "one column short of the shadow";
     p.resize(30, 100);
     ASSERT_EQ(p.waitForView(0, 0, 2, 10), "") << "centred";
     p.resize(24, 80);

@@ -138,6 +138,14 @@ python3 "$HERE/palette_query.py" > palette 2> palette.err
 printf '\033[2J\033[H\033[41m%80s\033[0m\n' ''
 : > started
 stty -g > stty.before
+# Some terminals (Konsole, QTerminal) size the pty only once their window shows.
+i=0
+while [ $i -lt 25 ]; do
+  set -- $(stty size)
+  [ "${1:-0}" -gt 0 ] && [ "${2:-0}" -gt 0 ] && break
+  sleep 0.2; i=$((i + 1))
+done
+stty size > size
 "$HUEBENCH"
 echo $? > status
 stty -g > stty.after

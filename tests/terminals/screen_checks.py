@@ -135,9 +135,9 @@ class Grid:
     def __init__(self, image: xwd_image.Image, grey: RGB, tolerance: float, layout: Layout):
         self.image = image
         self.dialog_grey, self.tolerance, self.layout = grey, tolerance, layout
-        best = (0, 0, 0)  # run length, x, y
+        runs = []  # per row of pixels, its longest grey run: length, x, y
         for y in range(0, image.height, 2):
-            run, start = 0, 0
+            run, start, best = 0, 0, (0, 0, y)
             for x in range(image.width):
                 if close(image.pixel(x, y), grey, tolerance):
                     if run == 0:
@@ -147,19 +147,31 @@ class Grid:
                         best = (run, start, y)
                 else:
                     run = 0
-        run, left, y = best
+            runs.append(best)
+        # The longest run that has the interior's height below it: a
+        # terminal's own grey lines (a tool bar's edge) are one pixel high.
         interior = layout.interior
-        self.cw = run / interior.width
-        if self.cw < 4:
+        runs.sort(reverse=True)
+        found = None
+        for run, left, y in runs[:64]:
+            cw = run / interior.width
+            if cw < 4:
+                break
+            x = int(left + cw * 0.3)
+            top = bottom = y
+            while top > 0 and close(image.pixel(x, top - 1), grey, tolerance):
+                top -= 1
+            while bottom + 1 < image.height and close(image.pixel(x, bottom + 1), grey, tolerance):
+                bottom += 1
+            ch = (bottom + 1 - top) / interior.height
+            found = found or (cw, ch, left, top)
+            if cw < ch < 4 * cw:
+                found = (cw, ch, left, top)
+                break
+        if found is None:
             raise AssertionError(f"no dialog grey {grey} (±{tolerance}) on the screen; "
                                  f"most common colours: {common_colours(image)}")
-        x = int(left + self.cw * 0.3)
-        top = bottom = y
-        while top > 0 and close(image.pixel(x, top - 1), grey, tolerance):
-            top -= 1
-        while bottom + 1 < image.height and close(image.pixel(x, bottom + 1), grey, tolerance):
-            bottom += 1
-        self.ch = (bottom + 1 - top) / interior.height
+        self.cw, self.ch, left, top = found
         self.x0 = left - interior.left * self.cw
         self.y0 = top - interior.top * self.ch
         if not (self.ch > self.cw and self.ch < 4 * self.cw and self.x0 > -self.cw and self.y0 > -self.ch):
@@ -228,7 +240,7 @@ def is_red(rgb: RGB) -> bool:
 
 
 def after_exit_faults(image: xwd_image.Image, grid: Grid, rows: int, alternate_screen: bool,
-                      prompt_colour: RGB) -> list[str]:
+                      prompt_colour: RGB, columns: int = 80, origin: Cell = (0, 0)) -> list[str]:
     """What is wrong with the terminal's screen once the program has ended
     and the inner script has drawn its prompt (a block in the terminal's
     colour 5) after it:
@@ -241,20 +253,32 @@ def after_exit_faults(image: xwd_image.Image, grid: Grid, rows: int, alternate_s
         faults.append("the dialog is still on the screen after exit")
     except AssertionError:
         pass
-    columns = grid.layout.columns
-    cells = {(r, c): grid.cell(r, c, inset=1, image=image) for r in range(rows) for c in range(columns)}
+    # The terminal's cells, in the grid's own (the text screen's, which a
+    # larger terminal shows centred at `origin`).
+    top, left = -origin[0], -origin[1]
+    cells = {(r, c): grid.cell(r, c, inset=1, image=image)
+             for r in range(top, top + rows) for c in range(left, left + columns)}
     blank = dominant([p for pixels in cells.values() for p in pixels[::7]])
-    red_top = all(is_red(dominant(cells[(0, c)])) for c in range(2, 30))
+    red_top = all(is_red(dominant(cells[(top, c)])) for c in range(left + 2, left + 30))
     if alternate_screen and not red_top:
-        faults.append(f"the shell's screen is not back after exit (top row shows {dominant(cells[(0, 10)])})")
+        faults.append(f"the shell's screen is not back after exit (top row shows {dominant(cells[(top, left + 10)])})")
 
     def is_prompt(pixels: list[RGB]) -> bool:
         return close(dominant(pixels), prompt_colour, 24)
-    prompt = next((r for r in range(rows) if is_prompt(cells[(r, 0)])), None)
+    prompt = next((r for r in range(top, top + rows) if is_prompt(cells[(r, left)])), None)
+    if prompt is None:
+        # A terminal that says other colours than it draws (Konsole answers
+        # xterm's, draws its own scheme's), or says none: the block is two
+        # cells of one colour at the start of a row (the cursor after them).
+        def block_at(r: int) -> bool:
+            first, second = (dominant(cells[(r, c)]) for c in (left, left + 1))
+            return not close(first, blank, 48) and not is_red(first) and close(first, second, 8)
+        prompt = next((r for r in range(top, top + rows) if block_at(r)), None)
     if prompt is None:
         starts = [(r, c) for (r, c), pixels in cells.items() if is_prompt(pixels)]
         faults.append(f"the prompt after exit starts on no line of its own (its block is at {starts[:2] or 'no cell'})")
-    skip = {(prompt, 0), (prompt, 1), (prompt, 2)} | ({(0, c) for c in range(columns)} if red_top else set())
+    skip = {(prompt, left), (prompt, left + 1), (prompt, left + 2)} | \
+        ({(top, c) for c in range(left, left + columns)} if red_top else set())
     dirty = []
     for (r, c), pixels in sorted(cells.items()):
         if (r, c) in skip or not pixels:

@@ -31,6 +31,11 @@ def _geometry(rows: int) -> str:
     return f"{COLUMNS}x{rows}+0+0"
 
 
+def _sized(rows: Optional[int], option: Callable[[int], list[str]]) -> list[str]:
+    """The options that give a window of `rows`; none for the default size."""
+    return option(rows) if rows is not None else []
+
+
 def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     # No configuration of ours: the system's, if it has one, and the status line.
     # The server's socket lies in the scratch directory, which goes with the session.
@@ -42,12 +47,13 @@ def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     return Wrapped(["tmux", "-S", socket_path, "new-session", "sh " + script], stop)
 
 
-def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
+def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str], term: Optional[str] = None) -> Wrapped:
     # The system's /etc/screenrc as it comes; of a user's own, only the line
-    # that skips the start-up message, which otherwise waits for a key.
+    # that skips the start-up message, which otherwise waits for a key (and
+    # the terminal type, where the case is about that line).
     rc = os.path.join(scratch, "screenrc")
     with open(rc, "w") as f:
-        f.write("startup_message off\n")
+        f.write("startup_message off\n" + (f"term {term}\n" if term else ""))
     name = "huebench-" + os.path.basename(scratch)
 
     def stop() -> None:
@@ -116,7 +122,8 @@ def _ssh_wrap(script: str, scratch: str, env: Mapping[str, str]) -> Wrapped:
 class TerminalSpec:
     """One terminal in its default configuration."""
     name: str
-    command: Callable[[int], list[str]]   # starts a window of that many rows; the inner command follows
+    command: Callable[[Optional[int]], list[str]]   # starts a window of that many rows (None: its default size);
+                                                    # the inner command follows
     version: tuple[str, ...]              # prints its version
     package: str                          # the Debian package it comes in
     shade: Literal["pattern", "blend"]    # both colours of ░ in each cell, or one mixed colour
@@ -130,10 +137,26 @@ class TerminalSpec:
     alternate_screen: bool = True
     alt_lost_without_locale: Optional[str] = None   # why Alt keys cannot arrive with LANG unset (noted, not failed)
     how: str = ""                         # how it is set up, for the table
+    default_size: Optional[tuple[int, int]] = None   # rows, columns where it does not come at 80x24
+    needs_utf8_locale: Optional[str] = None   # why it cannot start with LANG unset
+    close_keys: bool = False              # its own forms of Alt+F4, Ctrl+F4 and Alt+Down are checked
+    letters_after_lines: bool = False     # letters right after a line character checked by pixels (LANG unset)
 
 
-def _xterm(rows: int, tn: Optional[str] = None) -> list[str]:
-    return ["xterm"] + (["-tn", tn] if tn else []) + ["-geometry", _geometry(rows), "-e"]
+def _xterm(rows: Optional[int], tn: Optional[str] = None) -> list[str]:
+    return ["xterm"] + (["-tn", tn] if tn else []) + _sized(rows, lambda r: ["-geometry", _geometry(r)]) + ["-e"]
+
+
+def _qt_version(program: str) -> tuple[str, ...]:
+    # Without a display a Qt program says nothing of itself, but on this platform.
+    return ("env", "QT_QPA_PLATFORM=offscreen", program, "--version")
+
+
+def _qterminal_geometry(rows: int) -> list[str]:
+    # Its size in pixels, as Qt takes it: cells of 10x20 under Xvfb, with
+    # 20 columns and 100 rows of pixels around them (measured: 800x600 gives
+    # 78x25, 1000x700 98x30).
+    return ["-geometry", f"{COLUMNS * 10 + 20}x{rows * 20 + 100}+0+0"]
 
 
 def _in_xterm(name: str, **spec: Any) -> TerminalSpec:
@@ -147,8 +170,10 @@ _SPECS = (
     TerminalSpec("xterm-256color", command=lambda rows: _xterm(rows, "xterm-256color"),
                  version=("xterm", "-version"), package="xterm", shade="pattern", palette16=XTERM_16,
                  how="TERM set with -tn, as some systems' xterm has it"),
-    TerminalSpec("rxvt-unicode", command=lambda rows: ["urxvt", "-geometry", _geometry(rows), "-e"],
-                 version=("urxvt", "-help"), package="rxvt-unicode", shade="pattern"),
+    TerminalSpec("rxvt-unicode", command=lambda rows: ["urxvt", *_sized(rows, lambda r: ["-geometry", _geometry(r)]),
+                                                       "-e"],
+                 version=("urxvt", "-help"), package="rxvt-unicode", shade="pattern", close_keys=True,
+                 letters_after_lines=True),
     TerminalSpec("st", command=lambda rows: ["st", "-g", _geometry(rows), "-e"], version=("st", "-v"),
                  package="stterm", shade="pattern"),
     TerminalSpec("mlterm", command=lambda rows: ["mlterm", "-g", _geometry(rows), "-e"],
@@ -167,12 +192,36 @@ _SPECS = (
                  version=("alacritty", "--version"), package="alacritty",
                  needs_libraries={"libEGL.so.1": "libegl1"}, shade="blend",
                  env={"LIBGL_ALWAYS_SOFTWARE": "1"}, needs_focus=True),
+    TerminalSpec("gnome-terminal", command=lambda rows: ["dbus-launch", "--exit-with-session", "gnome-terminal",
+                                                         "--wait",
+                                                         *_sized(rows, lambda r: ["--geometry", _geometry(r)]),
+                                                         "--"],
+                 needs=("dbus-launch", "gnome-terminal"), version=("gnome-terminal", "--version"),
+                 package="gnome-terminal",
+                 shade="blend",
+                 needs_utf8_locale="gnome-terminal-server will not start without a UTF-8 locale (it ends with "
+                                   "status 8, and the window never opens)"),
+    TerminalSpec("konsole", command=lambda rows: ["dbus-launch", "--exit-with-session", "konsole", "--nofork",
+                                                  *_sized(rows, lambda r: ["-p", f"TerminalColumns={COLUMNS}",
+                                                                           "-p", f"TerminalRows={r}"]),
+                                                  "-e"],
+                 needs=("dbus-launch", "konsole"), version=_qt_version("konsole"), package="konsole",
+                 shade="blend", default_size=(28, 110)),
+    TerminalSpec("qterminal", command=lambda rows: ["dbus-launch", "--exit-with-session", "qterminal",
+                                                    *_sized(rows, _qterminal_geometry), "-e"],
+                 needs=("dbus-launch", "qterminal"), version=_qt_version("qterminal"), package="qterminal",
+                 shade="pattern", default_size=(17, 58)),
     _in_xterm("tmux", version=("tmux", "-V"), package="tmux", wrap=_tmux_wrap, status_rows=1,
               how="in xterm, status line on",
               alt_lost_without_locale="tmux drops the 8-bit Meta byte xterm sends without a UTF-8 locale, "
                                       "before any program sees it"),
     _in_xterm("screen", version=("screen", "--version"), package="screen", wrap=_screen_wrap, alternate_screen=False,
               how="in xterm, the system's screenrc, no altscreen"),
+    TerminalSpec("screen-256color", command=lambda rows: _xterm(rows, "xterm-256color"), palette16=XTERM_16,
+                 shade="pattern", version=("screen", "--version"), package="screen",
+                 wrap=lambda script, scratch, env: _screen_wrap(script, scratch, env, "screen-256color"),
+                 alternate_screen=False,
+                 how="in xterm -tn xterm-256color, `term screen-256color` in its screenrc, no altscreen"),
     _in_xterm("ssh", version=("ssh", "-V"), package="openssh-server", wrap=_ssh_wrap,
               needs=("sshd", "ssh-keygen"), how="in xterm, to an sshd of the test's own on loopback"),
 )
@@ -183,14 +232,18 @@ TERMINALS: dict[str, TerminalSpec] = {spec.name: spec for spec in _SPECS}
 class Variant:
     """A set-up a terminal is tried in."""
     suffix: str    # of the case's name: NAME.SUFFIX
-    rows: int
+    rows: Optional[int]   # None: the terminal's own default size
     locale: bool   # a UTF-8 locale, or LANG unset
 
 
 # A case is a terminal in one set-up: at the size the checks need with a
-# UTF-8 locale, at its default 80x24, and started with LANG unset.
-VARIANTS = (Variant("", CHECK_ROWS, True), Variant("80x24", DEFAULT_ROWS, True),
-            Variant("LANG-unset", CHECK_ROWS, False))
+# UTF-8 locale, at its default size (80x24, or as it comes where that is
+# another), and started with LANG unset.
+MAIN = Variant("", CHECK_ROWS, True)
+AT_80x24 = Variant("80x24", DEFAULT_ROWS, True)
+AT_DEFAULT = Variant("default-size", None, True)
+LANG_UNSET = Variant("LANG-unset", CHECK_ROWS, False)
+DEFAULT_SIZE_SUFFIXES = (AT_80x24.suffix, AT_DEFAULT.suffix)
 
 
 @dataclass(frozen=True)
@@ -204,8 +257,9 @@ class Case:
 
 
 def cases() -> list[Case]:
-    """Every case, in table order: NAME, NAME.80x24, NAME.LANG-unset."""
-    return [Case(spec, variant) for spec in _SPECS for variant in VARIANTS]
+    """Every case, in table order: NAME, NAME.80x24 (or NAME.default-size), NAME.LANG-unset."""
+    return [Case(spec, variant) for spec in _SPECS
+            for variant in (MAIN, AT_DEFAULT if spec.default_size else AT_80x24, LANG_UNSET)]
 
 
 def case(name: str) -> Case:

@@ -17,7 +17,7 @@ public:
         : host_(host), box_(box), highlight_(std::max<int>(0, box.selectedIndex())) {
         const Rect anchor = box.screenRect();
         const int rows = host.rows();
-        const int h = std::min(box.count(), std::max(1, rows - 2)) + 2;
+        const int h = box.listHeight(rows);
         rect_ = Rect{anchor.bottom(), anchor.left, h, anchor.width};
         if (rect_.bottom() > rows && anchor.top - h >= 0) rect_.top = anchor.top - h;
         rect_.top = std::clamp(rect_.top, 0, std::max(0, rows - h));
@@ -137,6 +137,8 @@ void ComboBox::setSelectedIndex(int16_t value) {
     changed();
     raiseClick();
 }
+
+int ComboBox::listHeight(int screenRows) const { return std::min(count(), std::max(1, screenRows - 2)) + 2; }
 
 void ComboBox::openList() {
     // The list may have been closed from outside (a close request, hidden

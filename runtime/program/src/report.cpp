@@ -42,8 +42,8 @@ void printAnswer(const char* name, term::Query q, const std::optional<std::strin
 
 int ReportTerminal(const StartOptions& options) {
     const std::string prefix = options.messagePrefix();
-    const term::TerminalEnvironment env = term::environmentNow();
-    if (const std::string why = term::unusableTermReason(env.term); !why.empty()) {
+    const char* termVar = std::getenv("TERM");
+    if (const std::string why = term::unusableTermReason(termVar ? termVar : ""); !why.empty()) {
         std::fprintf(stderr, "%s%s\n", prefix.c_str(), why.c_str());
         return 1;
     }
@@ -53,9 +53,11 @@ int ReportTerminal(const StartOptions& options) {
                      std::strerror(errno));
         return 1;
     }
+    const term::TerminalEnvironment env = term::environmentNow(tty);
     term::TerminalAnswers answers;
     term::Capabilities caps;
     int rows = 0, columns = 0;
+    bool gpm = false;
     try {
         const auto start = std::chrono::steady_clock::now();
         term::Terminal terminal(tty, tty, env);
@@ -64,6 +66,7 @@ int ReportTerminal(const StartOptions& options) {
         terminal.awaitAnswers(term::Terminal::kAnswerWaitMs - static_cast<int>(spent));
         answers = terminal.answers();
         caps = terminal.capabilities();
+        gpm = terminal.mouseFromGpm();
         rows = terminal.availableRows();
         columns = terminal.availableColumns();
     } catch (const std::system_error& e) {
@@ -89,6 +92,14 @@ int ReportTerminal(const StartOptions& options) {
     std::printf("sync-output: %s\n", yesNo(caps.syncOutput));
     std::printf("bce: %s\n", yesNo(caps.eraseInBackground));
     std::printf("charset: %s\n", caps.utf8 ? "utf-8" : "ascii+dec-graphics");
+    std::printf("console: %s\n", term::consoleKindName(env.console));
+    std::printf("sgr: %s\n", caps.linuxConsoleSgr ? "linux-console" : "ecma-48");
+    std::printf("bright-background: %s\n", caps.brightBackgroundByBlink   ? "blink-bit"
+                                           : caps.brightBackgroundAsBlock ? "block"
+                                                                          : "sgr");
+    std::printf("mouse: %s\n", gpm                                       ? "gpm"
+                               : env.console != term::ConsoleKind::None ? "none (no gpm daemon)"
+                                                                         : "xterm-reports");
     std::printf("size: %dx%d\n", columns, rows);
     std::printf("text-mode: 80x%d\n", chooseTextMode(rows));
     return std::fflush(stdout) == 0 ? 0 : 1;

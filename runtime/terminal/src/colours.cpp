@@ -84,4 +84,87 @@ std::string sgrColour(Colour colour, bool background, ColourMode mode) {
     return s;
 }
 
+namespace {
+
+void appendParameter(std::string& s, std::string_view p) {
+    if (!s.empty()) s += ';';
+    s += p;
+}
+
+void appendParameter(std::string& s, int n) {
+    if (!s.empty()) s += ';';
+    appendNumber(s, n);
+}
+
+// The Linux console keeps three colour bits each, a bold bit that is the
+// text colour's bright one and a blink bit that is the background's where
+// the console shows it steady (else a bright background shows dark).
+// Sends the text colour and the background from `pen`; where
+// `afterReset`, from a reset pen whose colours are not known (the user may
+// have set the console's defaults), but with bold and blink off.
+std::string consoleParameters(const Pen& pen, bool afterReset, std::optional<Colour> fore, std::optional<Colour> back,
+                              bool blinkBright) {
+    std::string s;
+    if (afterReset) s = "0";
+    if (fore && (afterReset || fore != pen.fore)) {
+        const int a = ansiIndex(*fore);
+        if (a >= 8) {
+            appendParameter(s, 90 + (a & 7));
+        } else {
+            // Where bold may be on, it must go first: 30-37 keep it.
+            if (!afterReset && (!pen.fore || pen.fore->bright())) appendParameter(s, 22);
+            appendParameter(s, 30 + a);
+        }
+    }
+    if (back && (afterReset || back != pen.back)) {
+        const bool sameBase = !afterReset && pen.back && ansiIndex(*pen.back) % 8 == ansiIndex(*back) % 8;
+        if (!sameBase) appendParameter(s, 40 + ansiIndex(*back) % 8);
+        if (blinkBright) {
+            const bool blinkKnown = afterReset || pen.back;
+            const bool blinkOn = !afterReset && pen.back && pen.back->bright();
+            if (back->bright() && (!blinkKnown || !blinkOn)) appendParameter(s, 5);
+            if (!back->bright() && (!blinkKnown || blinkOn)) appendParameter(s, 25);
+        }
+    }
+    // The reset's 0 is the default of an omitted parameter.
+    if (afterReset) s.erase(0, 1);
+    return s;
+}
+
+}  // namespace
+
+bool penChange(Pen& pen, std::optional<Colour> fore, std::optional<Colour> back, const Capabilities& caps,
+               std::string& params) {
+    params.clear();
+    if (caps.linuxConsoleSgr) {
+        // A background the console would show dark is what it shows.
+        if (back && back->bright() && !caps.brightBackgroundByBlink)
+            back = kAllColours[static_cast<size_t>(back->index() - 8)];
+        const bool foreDue = fore && fore != pen.fore, backDue = back && back != pen.back;
+        if (!foreDue && !backDue) return false;
+        std::string plain = consoleParameters(pen, false, fore, back, caps.brightBackgroundByBlink);
+        std::string reset = consoleParameters(pen, true, fore, back, caps.brightBackgroundByBlink);
+        if (reset.size() < plain.size()) {
+            params = std::move(reset);
+            pen = Pen{fore, back};
+        } else {
+            params = std::move(plain);
+            if (fore) pen.fore = fore;
+            if (back) pen.back = back;
+        }
+        return true;
+    }
+    const bool foreDue = fore && fore != pen.fore, backDue = back && back != pen.back;
+    if (!foreDue && !backDue) return false;
+    if (foreDue) {
+        params = sgrColour(*fore, false, caps.colour);
+        pen.fore = fore;
+    }
+    if (backDue) {
+        appendParameter(params, sgrColour(*back, true, caps.colour));
+        pen.back = back;
+    }
+    return true;
+}
+
 }  // namespace rt::term

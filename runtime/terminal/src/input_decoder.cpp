@@ -168,14 +168,16 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
         inPaste_ = false;
         break;
     case State::Escape:
+        emitEscapePrefix();
         emitKey(KeyEvent{keyEscape, 0, 0}, false);
         break;
     case State::Csi:
-        // ESC [ alone is Alt+[ typed; a longer fragment is a cut-off sequence.
-        if (seq_.size() == 1) emitKey(keyForByte('['), true);
-        break;
     case State::Ss3:
-        if (seq_.size() == 1) emitKey(keyForByte('O'), true);
+        // ESC [ alone is Alt+[ typed; a longer fragment is a cut-off sequence.
+        if (seq_.size() == 1) {
+            emitEscapePrefix();
+            emitKey(keyForByte(static_cast<uint8_t>(seq_[0])), true);
+        }
         break;
     case State::Utf8:
         // A lead byte alone was Meta and a key; a character cut off is dropped.
@@ -209,6 +211,13 @@ void InputDecoder::emit(const InputEvent& ev) {
     if (!inPaste_) out_->push_back(ev);
 }
 
+// An ESC before ESC that began no key sequence after all was the Esc key.
+void InputDecoder::emitEscapePrefix() {
+    if (!altPrefix_) return;
+    altPrefix_ = false;
+    emitKey(KeyEvent{keyEscape, 0, 0}, false);
+}
+
 void InputDecoder::emitKey(KeyEvent k, bool alt) {
     if (k.code == 0 && (k.ch == 0 || alt)) return;
     if (alt) {
@@ -231,10 +240,12 @@ void InputDecoder::byte(uint8_t b) {
         }
         return;
     case State::Ss3: return ss3(b);
-    case State::LinuxFunction:
+    case State::LinuxFunction: {
+        const bool alt = altPrefix_;
         reset();
-        if (b >= 'A' && b <= 'E') emitKey(KeyEvent{static_cast<int16_t>(keyF1 + (b - 'A')), 0, 0}, false);
+        if (b >= 'A' && b <= 'E') emitKey(KeyEvent{static_cast<int16_t>(keyF1 + (b - 'A')), 0, 0}, alt);
         return;
+    }
     case State::X10Mouse:
         seq_.push_back(static_cast<char>(b));
         if (seq_.size() == 5) dispatchX10();  // "[M" and three bytes
@@ -256,18 +267,22 @@ void InputDecoder::ground(uint8_t b) {
 
 void InputDecoder::escape(uint8_t b) {
     if (b == seq::kCsiByte || b == seq::kSs3Byte) {
+        // altPrefix_ stays: after ESC ESC this is Alt and the key.
         state_ = b == seq::kCsiByte ? State::Csi : State::Ss3;
         seq_.assign(1, static_cast<char>(b));
         return;
     }
+    if (b == kEsc) {
+        // ESC ESC: Alt where a key sequence follows (rxvt's Alt+F4, Alt+Down),
+        // else the Esc key; of three the first is Esc in any case.
+        emitEscapePrefix();
+        altPrefix_ = true;
+        return;
+    }
+    emitEscapePrefix();
     if (b == seq::kDcsByte && awaitingString()) {
         state_ = State::Dcs;
         seq_.assign(1, seq::kDcsByte);
-        return;
-    }
-    if (b == kEsc) {
-        // ESC ESC: the first one was the Esc key; the second starts afresh.
-        emitKey(KeyEvent{keyEscape, 0, 0}, false);
         return;
     }
     reset();
@@ -277,13 +292,22 @@ void InputDecoder::escape(uint8_t b) {
 
 void InputDecoder::csi(uint8_t b) {
     if (seq_.size() == 1 && b == seq::kLinuxFunction) {
+        const bool alt = altPrefix_;
         reset();
         state_ = State::LinuxFunction;
+        altPrefix_ = alt;
         return;
     }
     if (seq_.size() == 1 && b == seq::kX10Mouse) {
+        emitEscapePrefix();
         seq_.push_back(seq::kX10Mouse);
         state_ = State::X10Mouse;
+        return;
+    }
+    if (b == seq::kRxvtShiftFinal && endsRxvtKey()) {
+        // Elsewhere an intermediate byte, here the last of rxvt's Shift+key.
+        dispatchCsi(b);
+        reset();
         return;
     }
     if (isParamByte(b) || isIntermediate(b)) {
@@ -457,9 +481,15 @@ void InputDecoder::retypeAsMeta() {
 void InputDecoder::dispatchCsi(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the '['
-    if (dispatchReply(body, final)) return;
+    // Only a key takes Alt from an ESC before it; before a reply or a
+    // report that ESC was the Esc key.
+    const bool alt = altPrefix_;
+    if (dispatchReply(body, final)) return emitEscapePrefix();
     const bool mouse = !body.empty() && body.front() == seq::kSgrMouse;
-    if (mouse) body.remove_prefix(1);
+    if (mouse) {
+        emitEscapePrefix();
+        body.remove_prefix(1);
+    }
     for (char c : body)
         if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) return;  // private or intermediate: not ours
     const Params p = parseParams(body);
@@ -471,40 +501,53 @@ void InputDecoder::dispatchCsi(uint8_t final) {
         return;
     }
 
-    if (final == '~') {
-        if (p[0] == seq::kPasteBegins) {
-            inPaste_ = true;
-            return;
-        }
-        if (p[0] == seq::kPasteEnds) {
-            inPaste_ = false;
-            return;
-        }
+    if (final == seq::kKeyFinal && p[0] == seq::kPasteBegins) {
+        emitEscapePrefix();  // typed before the paste began
+        inPaste_ = true;
+        return;
+    }
+    if (final == seq::kKeyFinal && p[0] == seq::kPasteEnds) {
+        inPaste_ = false;
+        return;
+    }
+    if (const int16_t shift = shiftForKeyFinal(final); shift >= 0) {
         const int16_t code = keyForTilde(p[0]);
-        emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, false);
+        emitKey(KeyEvent{code, static_cast<int16_t>(shift | shiftForModifier(p[1])), 0}, alt);
         return;
     }
-    if (final == 'Z' && p.count == 1 && p[0] == 0) {
-        emitKey(KeyEvent{keyTab, shiftShift, 0}, false);
-        return;
-    }
+    const bool bare = p.count == 1 && p[0] == 0;
+    if (final == 'Z' && bare) return emitKey(KeyEvent{keyTab, shiftShift, 0}, alt);
+    if (const int16_t arrow = keyForRxvtArrow(final); arrow && body.empty())
+        return emitKey(KeyEvent{arrow, shiftShift, 0}, alt);
     const int16_t code = keyForFinal(final);
     if (code == 0) return;
     // "CSI A" or "CSI 1;m A"; anything else with a letter is a report we never asked for.
-    if (p.count == 1 && p[0] == 0) return emitKey(KeyEvent{code, 0, 0}, false);
-    if (p.count == 2 && p[0] == 1) return emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, false);
+    if (bare) return emitKey(KeyEvent{code, 0, 0}, alt);
+    if (p.count == 2 && p[0] == 1) return emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, alt);
+}
+
+// Whether the CSI sequence so far is the number of a key (rxvt's "CSI 3 $"
+// and the like end there).
+bool InputDecoder::endsRxvtKey() const {
+    const std::string_view body = std::string_view(seq_).substr(1);
+    if (body.empty() || body.size() > 2) return false;
+    for (char c : body)
+        if (c < '0' || c > '9') return false;
+    return keyForTilde(parseParams(body)[0]) != 0;
 }
 
 void InputDecoder::dispatchSs3(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the 'O'
+    if (const int16_t arrow = keyForRxvtArrow(final); arrow && body.empty())
+        return emitKey(KeyEvent{arrow, shiftCtrl, 0}, altPrefix_);
     int16_t code = keyForFinal(final);
     if (final == 'M') code = keyEnter;  // the keypad's Enter
     if (code == 0) return;
     // Some terminals put the modifier straight after SS3 ("ESC O 5 A").
     const Params p = parseParams(body);
     const int modifier = p.count >= 2 ? p[1] : p[0];
-    emitKey(KeyEvent{code, shiftForModifier(modifier), 0}, false);
+    emitKey(KeyEvent{code, shiftForModifier(modifier), 0}, altPrefix_);
 }
 
 void InputDecoder::dispatchX10() {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rt/internal/terminal_sequences.h"
+
 namespace rt::term {
 
 namespace {
@@ -80,6 +82,22 @@ constexpr FinalKey kFinalKeys[] = {
     {'P', keyF1}, {'Q', keyF1 + 1}, {'R', keyF1 + 2}, {'S', keyF1 + 3},
 };
 
+struct FinalShift {
+    uint8_t final;
+    int16_t shift;
+};
+constexpr FinalShift kKeyFinals[] = {
+    {seq::kKeyFinal, 0},
+    {seq::kRxvtCtrlFinal, shiftCtrl},
+    {seq::kRxvtShiftFinal, shiftShift},
+    {seq::kRxvtCtrlShiftFinal, shiftCtrl | shiftShift},
+};
+
+constexpr FinalKey kRxvtArrows[] = {
+    {seq::kRxvtArrowUp, keyUp}, {seq::kRxvtArrowDown, keyDown},
+    {seq::kRxvtArrowRight, keyRight}, {seq::kRxvtArrowLeft, keyLeft},
+};
+
 }  // namespace
 
 }  // namespace rt::term
@@ -100,6 +118,18 @@ int16_t keyForTilde(int n) {
 
 int16_t keyForFinal(uint8_t final) {
     for (const auto& k : kFinalKeys)
+        if (k.final == final) return k.code;
+    return 0;
+}
+
+int16_t shiftForKeyFinal(uint8_t final) {
+    for (const auto& f : kKeyFinals)
+        if (f.final == final) return f.shift;
+    return -1;
+}
+
+int16_t keyForRxvtArrow(uint8_t final) {
+    for (const auto& k : kRxvtArrows)
         if (k.final == final) return k.code;
     return 0;
 }

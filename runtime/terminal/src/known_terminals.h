@@ -27,6 +27,12 @@ struct KnownTerminal {
     // entry lacks bce; 0: as the entry says.
     int bceFromMajor = 0, bceFromMinor = 0;
     bool brightBackgroundAsBlock = false;  // SGR 100-107 show dark: a bright blank is drawn as a block
+    // Its DA1 answer, after the ESC: where given, TERM names it only
+    // together with that answer.
+    std::string_view primary = {};
+    // It is the Linux console: named also by the console's own ioctls, and
+    // it takes SGR as the console does (linuxConsoleSgr).
+    bool linuxConsole = false;
 };
 
 inline constexpr KnownTerminal kKnownTerminals[] = {
@@ -74,8 +80,13 @@ inline constexpr KnownTerminal kKnownTerminals[] = {
      .bceFromMajor = 3,
      .bceFromMinor = 3},
     {.name = "GNU screen", .term = "screen", .multiplexer = true},
-    // It names no version: anything that does is not it.
-    {.name = "the Linux console", .term = "linux", .brightBackgroundAsBlock = true},
+    // It names no version: anything that does is not it. TERM=linux alone
+    // is also what a terminal set up for it by mistake, or ssh from it, says.
+    {.name = "the Linux console",
+     .term = "linux",
+     .brightBackgroundAsBlock = true,
+     .primary = "[?6c",
+     .linuxConsole = true},
 };
 
 // What the decision relies on: each terminal can be named by something.

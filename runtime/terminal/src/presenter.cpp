@@ -85,9 +85,7 @@ Presenter::Look Presenter::lookOf(Cell cell) const {
 }
 
 void Presenter::setCapabilities(const Capabilities& caps) {
-    if (caps.colour != caps_.colour || caps.brightBackgroundAsBlock != caps_.brightBackgroundAsBlock ||
-        caps.utf8 != caps_.utf8)
-        repaint_ = true;
+    if (!caps.drawsAlike(caps_)) repaint_ = true;
     caps_ = caps;
     forget();
 }
@@ -99,17 +97,14 @@ void Presenter::forget() {
 }
 
 void Presenter::setPen(std::string& out, const Look& look) {
-    const bool fore = look.fore && look.fore != fore_, back = look.back && look.back != back_;
-    if (!fore && !back) return;
+    Pen pen{fore_, back_};
+    std::string params;
+    if (!penChange(pen, look.fore, look.back, caps_, params)) return;
     out += seq::kCsi;
-    if (fore) out += sgrColour(*look.fore, false, caps_.colour);
-    if (back) {
-        if (fore) out += ';';
-        out += sgrColour(*look.back, true, caps_.colour);
-    }
+    out += params;
     out += seq::kSgr;
-    if (fore) fore_ = look.fore;
-    if (back) back_ = look.back;
+    fore_ = pen.fore;
+    back_ = pen.back;
 }
 
 void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
@@ -120,18 +115,12 @@ void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
 
 size_t Presenter::printCost(const Look* looks, int from, int to) const {
     size_t cost = 0;
-    std::optional<Colour> fore = fore_, back = back_;
+    Pen pen{fore_, back_};
+    std::string params;
     bool lineDrawing = lineDrawing_;
     for (int c = from; c < to; ++c) {
         const Look& l = looks[c];
-        const bool f = l.fore && l.fore != fore, b = l.back && l.back != back;
-        if (f || b) {
-            cost += 3;
-            if (f) cost += sgrColour(*l.fore, false, caps_.colour).size();
-            if (b) cost += sgrColour(*l.back, true, caps_.colour).size() + (f ? 1 : 0);
-            if (f) fore = l.fore;
-            if (b) back = l.back;
-        }
+        if (penChange(pen, l.fore, l.back, caps_, params)) cost += 3 + params.size();
         if (caps_.utf8) {
             cost += cp437::toUtf8(l.glyph).size();
             continue;

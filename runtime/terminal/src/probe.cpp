@@ -159,11 +159,14 @@ bool markContradicted(const KnownTerminal& k, const TerminalAnswers& a) {
 }
 
 // The terminal that names itself in its XTVERSION reply; without one, the
-// one TERM names.
-const KnownTerminal* nearestTerminal(std::string_view term, const TerminalAnswers& a) {
+// one TERM names (with its DA1 answer, where the entry gives one). A
+// virtual console is the Linux console whatever TERM says.
+const KnownTerminal* nearestTerminal(const TerminalEnvironment& env, const TerminalAnswers& a) {
+    const std::string_view term = env.term;
     for (const KnownTerminal& k : kKnownTerminals) {
+        if (k.linuxConsole && env.console != ConsoleKind::None) return &k;
         if (a.version ? !k.version.empty() && versionText(a).starts_with(k.version)
-                      : !k.term.empty() && term.starts_with(k.term))
+                      : !k.term.empty() && term.starts_with(k.term) && (k.primary.empty() || a.primary == k.primary))
             return &k;
     }
     return nullptr;
@@ -225,8 +228,9 @@ const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode)
 
 }  // namespace
 
-TerminalEnvironment environmentNow() {
+TerminalEnvironment environmentNow(int tty) {
     TerminalEnvironment env;
+    if (tty >= 0) env.console = linuxConsoleOf(tty);
     if (const char* t = std::getenv("TERM")) env.term = t;
     if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
     for (const KnownTerminal& k : kKnownTerminals)
@@ -353,7 +357,7 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
 
     caps.repeat = repeated(answers.repeatAscii);
     caps.utf8 = decodesUtf8(answers).value_or(env.localeUtf8);
-    const KnownTerminal* nearest = nearestTerminal(term, answers);
+    const KnownTerminal* nearest = nearestTerminal(env, answers);
     if (nearest && nearest->utf8AsLocale) caps.utf8 = caps.utf8 && env.localeUtf8;
     caps.repeatAny = caps.repeat && caps.utf8 && repeated(answers.repeatShade);
     caps.repeatLineDrawing = caps.repeat && repeated(answers.repeatLineDrawing);
@@ -366,6 +370,14 @@ Capabilities decideCapabilities(const TerminalEnvironment& env, const TerminalAn
         env.terminfoBce || (nearest && answers.version && nearest->bceFromMajor > 0 &&
                             versionFrom(*nearest, answers, nearest->bceFromMajor, nearest->bceFromMinor));
     caps.brightBackgroundAsBlock = nearest && nearest->brightBackgroundAsBlock;
+    if (nearest && nearest->linuxConsole) {
+        // Its own SGR, whatever the environment claims of colours; the
+        // framebuffer console shows the blink bit as a bright background.
+        caps.colour = ColourMode::Ansi16;
+        caps.linuxConsoleSgr = true;
+        caps.brightBackgroundByBlink = env.console == ConsoleKind::Framebuffer;
+        caps.brightBackgroundAsBlock = !caps.brightBackgroundByBlink;
+    }
     return caps;
 }
 

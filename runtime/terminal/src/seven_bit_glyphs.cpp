@@ -1,8 +1,9 @@
 // What a terminal that does not decode UTF-8 is sent for each code page 437
 // character: the line drawing, the shades and the few symbols of the DEC
 // Special Graphics set through it, everything else as the ASCII character
-// that reads most like it. Double lines become single ones, which is all
-// the DEC set has.
+// that reads most like it. The DEC set has single lines only: a double
+// horizontal line is =, so that the frame of the button Enter presses
+// still differs from the others; the rest of a double frame is single.
 #include <array>
 
 #include "rt/internal/terminal_output.h"
@@ -47,9 +48,9 @@ constexpr std::array<SevenBitGlyph, 256> kGlyphs = {
     // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖  ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐ (the presenter draws ▓ as ░ in swapped colours)
     D('a'), A('#'), D('a'), D('x'), D('u'), D('u'), D('u'), D('k'),
     D('k'), D('u'), D('x'), D('k'), D('j'), D('j'), D('j'), D('k'),
-    // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟  ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟  ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧ (═ as ASCII =)
     D('m'), D('v'), D('w'), D('t'), D('q'), D('n'), D('t'), D('t'),
-    D('m'), D('l'), D('v'), D('w'), D('t'), D('q'), D('n'), D('v'),
+    D('m'), D('l'), D('v'), D('w'), D('t'), A('='), D('n'), D('v'),
     // 0xD0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫  ╪ ┘ ┌ █ ▄ ▌ ▐ ▀ (the presenter draws █ as a blank in its colour)
     D('v'), D('w'), D('w'), D('m'), D('m'), D('l'), D('l'), D('n'),
     D('n'), D('j'), D('l'), A('#'), A('_'), A('['), A(']'), A('"'),
@@ -73,10 +74,10 @@ static_assert(complete());
 
 const SevenBitGlyph& sevenBitGlyph(uint8_t cp437) { return kGlyphs[cp437]; }
 
-// The DEC set differs from ASCII from 0x5F on; the Linux console and tmux
-// also take + , - . 0 for arrows and a block there.
-bool sameInBothSets(char byte) {
-    return byte >= 0x20 && byte < 0x5F && byte != '+' && byte != ',' && byte != '-' && byte != '.' && byte != '0';
-}
+// Only the blank: the DEC set's own table changes 0x5F-0x7E, but terminals
+// map more of it as they please (rxvt-unicode shows letters, digits, = and
+// brackets as arrows and blocks; the Linux console and tmux take + , - . 0),
+// so nothing else is sent while it is in.
+bool sameInBothSets(char byte) { return byte == ' '; }
 
 }  // namespace rt::term

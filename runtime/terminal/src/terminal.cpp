@@ -10,6 +10,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "rt/internal/gpm_mouse.h"
+#include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_sequences.h"
 #include "rt/internal/tty_guard.h"
 
@@ -60,6 +62,7 @@ Terminal::Terminal(int inFd, int outFd, Capabilities caps, const TerminalEnviron
     if (tcgetattr(inFd_, &saved_) != 0) throw std::system_error(errno, std::generic_category(), "terminal modes");
     guard::install(inFd_, outFd_, saved_);
     g_terminalExists = true;
+    consoleKeys_ = consoleShiftState(inFd_).has_value();
     querySize();
     enter();
 }
@@ -100,6 +103,10 @@ void Terminal::enter() {
     }
     write(bytes);
     invalidate();
+    // Again after a stop: gpm had the console meanwhile. While the console
+    // itself is asked for mouse reports, gpm sends them there instead of
+    // drawing its pointer and giving us the events.
+    if (consoleKeys_ && gpm_.open()) write(seq::kMouseButtonsOff);
 }
 
 int Terminal::answerWaitLeftMs() const {
@@ -149,8 +156,7 @@ void Terminal::settleAnswers() {
     if (decided == now) return;
     presenter_.setCapabilities(decided);
     // Other colours or characters need a repaint; the rest only changes how frames are sent.
-    if (shown_ && (decided.colour != now.colour || decided.brightBackgroundAsBlock != now.brightBackgroundAsBlock ||
-                   decided.utf8 != now.utf8)) {
+    if (shown_ && !decided.drawsAlike(now)) {
         invalidate();
         queue(RepaintEvent{});
     }
@@ -167,7 +173,10 @@ void Terminal::setKeyModes() {
     write(keyModesOn_);
 }
 
-void Terminal::leave() { guard::restore(); }
+void Terminal::leave() {
+    gpm_.close();
+    guard::restore();
+}
 
 void Terminal::suspend() {
     if (!guard::mayStop()) return;  // SIGTSTP ignored by whoever started us: Ctrl+Z does nothing
@@ -217,18 +226,22 @@ void Terminal::showNotice() {
 }
 
 // Along each axis the terminal is smaller on, the view moves by whole cells
-// only as far as it must to show each rectangle wholly, the earlier ones
-// first; one that cannot be shown with those before it is passed over.
+// only as far as it must to show each rectangle, the earlier ones first:
+// wholly where it fits, else as much of it as the view holds. One that
+// cannot be shown so with those before it is passed over.
 void Terminal::scrollView(const CursorState& cursor) {
     std::vector<Rect> keep;
-    for (const auto& r : {inView_.popup, inView_.window, inView_.icon})
+    for (const auto& r : {inView_.popup, inView_.focus})
         if (r) keep.push_back(*r);
     if (cursor.visible) keep.push_back(Rect{cursor.row, cursor.col, 1, 1});
+    for (const auto& r : {inView_.window, inView_.icon})
+        if (r) keep.push_back(*r);
     auto scroll = [&](int at, int view, int frame, auto start, auto length) {
         if (view >= frame) return 0;
         int lo = 0, hi = frame - view;
         for (const Rect& r : keep) {
-            const int from = std::max(lo, start(r) + length(r) - view), to = std::min(hi, start(r));
+            const int a = start(r), b = start(r) + length(r) - view;
+            const int from = std::max(lo, std::min(a, b)), to = std::min(hi, std::max(a, b));
             if (from <= to) lo = from, hi = to;
         }
         return std::clamp(at, lo, hi);
@@ -243,7 +256,8 @@ void Terminal::present(const TextScreen& frame, const CursorState& cursor) {
     awaitFirstAnswers();
     frameRows_ = frame.height();
     frameColumns_ = frame.width();
-    const Rect least = inView_.window ? *inView_.window
+    const Rect least = inView_.least  ? *inView_.least
+                       : inView_.window ? *inView_.window
                        : inView_.icon ? *inView_.icon
                                       : Rect{0, 0, frameRows_, frameColumns_};
     const int needRows = std::max(1, least.height), needColumns = std::max(1, least.width);
@@ -324,9 +338,20 @@ bool Terminal::readInput() {
     if (n <= 0) return false;
     std::vector<InputEvent> decoded;
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
-    for (const auto& ev : decoded) queue(ev);
+    // On the console, the shift keys still held give back what its keymap dropped.
+    const std::optional<int> held = consoleKeys_ ? consoleShiftState(inFd_) : std::nullopt;
+    for (InputEvent& ev : decoded) {
+        if (auto* k = std::get_if<KeyEvent>(&ev); k && held) *k = withConsoleShift(*k, shiftOfConsoleState(*held));
+        queue(ev);
+    }
     takeReplies();
     return true;
+}
+
+void Terminal::readMouse() {
+    std::vector<MouseEvent> got;
+    gpm_.read(got);
+    for (const MouseEvent& m : got) queue(m);
 }
 
 void Terminal::handleSignals() {
@@ -368,11 +393,11 @@ std::optional<InputEvent> Terminal::waitEvent() {
             return ev;
         }
         if (inputEnded_) return std::nullopt;
-        pollfd fds[2] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}};
+        pollfd fds[3] = {{inFd_, POLLIN, 0}, {guard::signalPipe(), POLLIN, 0}, {gpm_.fd(), POLLIN, 0}};
         const int sequenceWait = decoder_.timeoutMs();
         const int answerWait = settled_ ? -1 : answerWaitLeftMs();
         const bool sequenceFirst = sequenceWait >= 0 && (answerWait < 0 || sequenceWait <= answerWait);
-        const int ready = poll(fds, 2, sequenceFirst ? sequenceWait : answerWait);
+        const int ready = poll(fds, 3, sequenceFirst ? sequenceWait : answerWait);
         if (ready < 0) {
             if (errno != EINTR) inputEnded_ = true;
             continue;
@@ -387,6 +412,8 @@ std::optional<InputEvent> Terminal::waitEvent() {
             continue;
         }
         if (fds[1].revents & POLLIN) handleSignals();
+        if (fds[2].revents & POLLIN) readMouse();
+        else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) gpm_.close();
         if (fds[0].revents & POLLIN) {
             if (!readInput()) inputEnded_ = true;
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -409,7 +436,7 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         whyNot = "standard output is not a terminal";
         return nullptr;
     }
-    const TerminalEnvironment env = environmentNow();
+    const TerminalEnvironment env = environmentNow(STDIN_FILENO);
     whyNot = unusableTermReason(env.term);
     if (!whyNot.empty()) return nullptr;
     try {

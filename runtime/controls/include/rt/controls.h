@@ -194,6 +194,8 @@ public:
     void setSelectedIndex(int16_t value);
     bool dropped() const { return dropped_; }
     void openList();
+    // The rows its open list takes on a screen of `screenRows`, frame included.
+    int listHeight(int screenRows) const;
 
     void draw(DrawContext& ctx) const override;
     bool cursorAt(const Rect& bounds, int& row, int& col) const override;

@@ -126,11 +126,32 @@ std::optional<Rect> Runtime::withShadow(const Form& f) const {
 KeepInView Runtime::keepInView() {
     KeepInView v;
     if (formsHidden_) return v;
+    Form* f = activeForm();
     if (const Popup* p = topPopup()) v.popup = p->area();
-    if (Form* f = activeForm()) {
-        if (f->windowState() == WindowState::Minimized) v.icon = windows_->iconRect(*f);
-        else v.window = withShadow(*f);
+    else if (f && f->modal) v.popup = withShadow(*f);
+    if (!f) return v;
+    if (f->windowState() == WindowState::Minimized) {
+        v.icon = windows_->iconRect(*f);
+    } else {
+        v.window = withShadow(*f);
+        if (const Control* c = f->focused(); c && c->shown()) v.focus = f->controlRect(*c);
     }
+    // The least a view must hold: whatever may open over the window (its
+    // lists, its window menu) and what is open, so that no key opens
+    // something the user cannot see.
+    Rect least;
+    auto need = [&least](int height, int width) {
+        least.height = std::max(least.height, height);
+        least.width = std::max(least.width, width);
+    };
+    for (const auto& r : {v.popup, v.icon})
+        if (r) need(r->height, r->width);
+    if (f->controlBox) need(wm::windowMenuSize().height, wm::windowMenuSize().width);
+    for (const auto& c : f->controls())
+        if (const auto* combo = dynamic_cast<const ComboBox*>(c.get()); combo && combo->shown())
+            need(combo->listHeight(rows()), combo->width());
+    if (least.height == 0 && v.focus) need(v.focus->height, v.focus->width);
+    if (least.height > 0) v.least = least;
     return v;
 }
 

@@ -66,6 +66,8 @@ private:
 };
 
 std::unique_ptr<Popup> makeWindowMenu(WindowManager& wm, Form& f);
+// The window menu's height and width (top and left 0), wherever it opens.
+Rect windowMenuSize();
 std::unique_ptr<Popup> makeTracker(WindowManager& wm, Form& f, Tracking how, int row, int col);
 void drawIcon(Painter& p, const Form& f, bool active, const AppearanceTable& a, const Rect& r);
 

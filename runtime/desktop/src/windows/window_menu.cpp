@@ -46,6 +46,12 @@ int interiorWidth() {
     return std::max(width, 16);
 }
 
+}  // namespace
+
+Rect windowMenuSize() { return Rect{0, 0, kInteriorRows + 2, interiorWidth() + 2}; }
+
+namespace {
+
 class WindowMenu : public Popup {
 public:
     WindowMenu(WindowManager& wm, Form& form) : wm_(wm), form_(form) { highlight_ = step(-1, +1); }
@@ -145,7 +151,7 @@ private:
 
     Rect rect() const {
         Runtime& rt = wm_.runtime();
-        const Rect menu{0, 0, kInteriorRows + 2, interiorWidth() + 2};
+        const Rect menu = windowMenuSize();
         Rect r = menu;
         if (form_.windowState() == WindowState::Minimized) {
             const Rect icon = wm_.iconRect(form_);

@@ -19,14 +19,18 @@ struct CursorState {
 };
 
 // What a display that shows only part of the frame (a terminal smaller than
-// the text screen) keeps wholly in view, most important first, and after
-// these the cursor. The active window with its shadow, or else the active
-// form's icon, is the least such a view must hold; with neither, only the
-// whole frame will do.
+// the text screen) keeps in view, most important first: the popup, the
+// focused control, then the cursor, then as much of the window as fits
+// around them, or the icon. `least` is the size below which the view would
+// not do and a notice stands instead (the largest popup or message box the
+// active window may show); where it is empty, the window or the icon, or
+// else the whole frame.
 struct KeepInView {
-    std::optional<Rect> popup;   // an open drop-down list or window menu
-    std::optional<Rect> window;  // the active window (a message box while one is open) and its shadow
-    std::optional<Rect> icon;    // the active form's icon, while it is minimized
+    std::optional<Rect> popup = std::nullopt;   // an open drop-down list or window menu, or an open message box and its shadow
+    std::optional<Rect> focus = std::nullopt;   // the active window's focused control
+    std::optional<Rect> window = std::nullopt;  // the active window (a message box while one is open) and its shadow
+    std::optional<Rect> icon = std::nullopt;    // the active form's icon, while it is minimized
+    std::optional<Rect> least = std::nullopt;   // only its height and width count
     friend bool operator==(const KeepInView&, const KeepInView&) = default;
 };
 

@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include "rt/internal/device.h"
+#include "rt/internal/gpm_mouse.h"
 #include "rt/internal/terminal_input.h"
 #include "rt/internal/terminal_output.h"
 #include "rt/internal/terminal_probe.h"
@@ -41,7 +42,8 @@ public:
 
     // A frame larger than the terminal is shown through a view of the
     // terminal's size, scrolled only as far as the KeepInView last told
-    // needs; where even its least does not fit, a notice asks for more room.
+    // needs (so it follows the focus where the window does not fit); where
+    // even its least does not fit, a notice asks for that much room.
     void present(const TextScreen& frame, const CursorState& cursor) override;
     void keepInView(const KeepInView& v) override { inView_ = v; }
     void invalidate() override;
@@ -58,6 +60,8 @@ public:
 
     const Capabilities& capabilities() const { return presenter_.capabilities(); }
     const TerminalAnswers& answers() const { return answers_; }
+    // Whether the mouse comes from gpm (a Linux console with its daemon).
+    bool mouseFromGpm() const { return gpm_.fd() >= 0; }
     // Waits up to `ms` more for the answers still outstanding (keys typed
     // meanwhile are kept for waitEvent).
     void awaitAnswers(int ms);
@@ -76,6 +80,7 @@ private:
     void write(std::string_view bytes);
     bool readInput();
     void handleSignals();
+    void readMouse();
     void queue(const InputEvent& ev);
     bool tooSmall() const;
     void scrollView(const CursorState& cursor);
@@ -101,6 +106,8 @@ private:
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
     std::string keyModesOn_;  // the key modes set once the answers settled
+    bool consoleKeys_ = false;  // a Linux console: its shift state is read at each key read
+    GpmMouse gpm_;              // its mouse, where a gpm daemon runs
 };
 
 // Why a terminal of this TERM cannot be used; empty when it can.

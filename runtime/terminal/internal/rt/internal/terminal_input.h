@@ -104,13 +104,15 @@ private:
     void retypeString();
     void emit(const InputEvent& ev);
     void emitKey(KeyEvent k, bool alt);
+    void emitEscapePrefix();
+    bool endsRxvtKey() const;
     void reset();
 
     State state_ = State::Ground;
     std::string seq_;          // bytes of the unfinished sequence after ESC (or the UTF-8 lead)
     int utf8Need_ = 0;         // continuation bytes still due
     char32_t utf8Code_ = 0;
-    bool altPrefix_ = false;   // an ESC came before the character in progress (Alt)
+    bool altPrefix_ = false;   // an ESC came before the character or sequence in progress (Alt)
     bool inPaste_ = false;
     bool eightBitMeta_ = true;
     std::vector<InputEvent>* out_ = nullptr;

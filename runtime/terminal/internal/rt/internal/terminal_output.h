@@ -29,6 +29,18 @@ struct Capabilities {
                                            // on a bright background as a full block instead
     bool utf8 = true;  // decodes UTF-8; else it gets no byte above 0x7F (sevenBitGlyph)
     bool repeatLineDrawing = false;  // with repeat: also after a DEC Special Graphics character
+    // The Linux console's SGR: 90-97 also set bold, which 30-37 keep, and
+    // 100-107 show dark; with `brightBackgroundByBlink` (its framebuffer
+    // console) the blink bit, SGR 5, shows as a steady bright background.
+    bool linuxConsoleSgr = false;
+    bool brightBackgroundByBlink = false;
+    // Whether a frame shows the same under `other`; else what the terminal
+    // shows must be repainted (the rest only changes how frames are sent).
+    bool drawsAlike(const Capabilities& other) const {
+        return colour == other.colour && brightBackgroundAsBlock == other.brightBackgroundAsBlock &&
+               utf8 == other.utf8 && linuxConsoleSgr == other.linuxConsoleSgr &&
+               brightBackgroundByBlink == other.brightBackgroundByBlink;
+    }
     friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
@@ -48,6 +60,17 @@ int ansiIndex(Colour colour);         // 0..15 in the ANSI order (1 red, 4 blue)
 int nearestPaletteIndex(Rgb rgb);     // the closest of the fixed colours 16..255
 // The SGR parameters that select text colour (or background) `colour`.
 std::string sgrColour(Colour colour, bool background, ColourMode mode);
+
+// The terminal's colours as far as they are known (none where not).
+struct Pen {
+    std::optional<Colour> fore, back;
+};
+// The fewest SGR parameters (`params`, without CSI and m; empty stands for
+// a reset) that make the terminal show `fore` on `back` (none: either will
+// do), with `pen` updated to what it then shows; false where nothing need
+// be sent.
+bool penChange(Pen& pen, std::optional<Colour> fore, std::optional<Colour> back, const Capabilities& caps,
+               std::string& params);
 
 class Presenter {
 public:

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/internal/linux_console.h"
 #include "rt/internal/terminal_input.h"
 #include "rt/internal/terminal_output.h"
 
@@ -24,11 +25,13 @@ struct TerminalEnvironment {
     // Whether the locale's character set (LC_ALL, LC_CTYPE, LANG) is UTF-8:
     // what decides where the terminal does not show it.
     bool localeUtf8 = true;
+    // The Linux console behind the tty, as its own ioctls tell (not TERM).
+    ConsoleKind console = ConsoleKind::None;
 };
 
 // TERM, COLORTERM, the marks terminals leave, TERM's terminfo entry and
-// the locale's character set.
-TerminalEnvironment environmentNow();
+// the locale's character set; the console behind `tty` where one is given.
+TerminalEnvironment environmentNow(int tty = -1);
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {

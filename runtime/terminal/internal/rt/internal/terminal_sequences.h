@@ -103,6 +103,13 @@ inline constexpr char kMousePress = 'M', kMouseRelease = 'm';
 inline constexpr int kPasteBegins = 200, kPasteEnds = 201;
 // CSI [ A..E: the Linux console's F1-F5 (console_codes(4)).
 inline constexpr char kLinuxFunction = '[';
+// The last byte of CSI n ~ (the editing keys, F5-F12), and rxvt's own for
+// the same keys with Ctrl, Shift or both; rxvt's Shift arrows are CSI a..d
+// and its Ctrl arrows SS3 a..d (urxvt(7), "Key Codes"). Alt there is an ESC
+// before the whole sequence.
+inline constexpr char kKeyFinal = '~';
+inline constexpr char kRxvtCtrlFinal = '^', kRxvtShiftFinal = '$', kRxvtCtrlShiftFinal = '@';
+inline constexpr char kRxvtArrowUp = 'a', kRxvtArrowDown = 'b', kRxvtArrowRight = 'c', kRxvtArrowLeft = 'd';
 
 // Sequences joined at compile time, for the fixed strings sent in one piece.
 template <const Sequence&... Parts>
