@@ -437,6 +437,21 @@ def write_table(path: str, results: list[CaseResult]) -> None:
         f.write(pattern.sub(lambda _m: block, text))
 
 
+def run_side_by_side(run: Callable[[str], CaseResult], cases: list[str], jobs: int) -> list[CaseResult]:
+    # Processes, not threads: reading the screenshots is Python's own work.
+    # Their pool needs shared-memory files, which a chroot or a container
+    # may not offer (/dev/shm missing or not writable).
+    try:
+        pool = concurrent.futures.ProcessPoolExecutor(max_workers=jobs)
+    except OSError as e:
+        why = (f"cannot make the shared-memory files (/dev/shm) that running cases side by side needs: "
+               f"{e.strerror or e}; one case at a time runs without them")
+        return [CaseResult(case=c, terminal=terminals.case(c).terminal.name, how="", version="", skipped=why)
+                for c in cases]
+    with pool:
+        return list(pool.map(run, cases))
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--huebench", required=True)
@@ -454,10 +469,11 @@ def main() -> int:
             parser.error(str(e))
     huebench = os.path.abspath(args.huebench)
     layout = sc.Layout.read(os.path.abspath(args.layout))
-    # Processes, not threads: reading the screenshots is Python's own work.
-    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(functools.partial(run_case, huebench=huebench, layout=layout, keep=args.keep),
-                                cases))
+    run = functools.partial(run_case, huebench=huebench, layout=layout, keep=args.keep)
+    if len(cases) == 1:
+        results = [run(cases[0])]
+    else:
+        results = run_side_by_side(run, cases, args.jobs)
     for r in results:
         print(describe(r))
     if args.table:
