@@ -9,8 +9,9 @@
 #                     end-to-end in tmux and through a pty, the terminal matrix
 #                     under Xvfb, the pictures, the install of this build and
 #                     of a plain Release build of its own, and the Debian
-#                     package built twice in clean clones, compared, linted;
-#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the two
+#                     package built twice in clean trees, compared, linted,
+#                     then installed and tested by its own tests (autopkgtest);
+#   3. test-sanitize  the same under ASan+UBSan (build-asan/), but for the
 #                     tests that make builds of their own.
 # Each ctest run ends with the reason of every test it skipped.
 BUILD ?= build
@@ -22,17 +23,29 @@ JOBS ?= $(shell nproc)
 # directory and any further -D flags can still be given here.
 CMAKE_FLAGS ?=
 
-.PHONY: run build check test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build clean bench bench-docs package install
+.PHONY: powercut run build check test test-plain test-sanitize fuzz screenshots golden terminals deps deps-build deps-unit \
+	deps-package clean bench bench-docs package install
 
+# Each target installs the sets of packages it needs (tools/install-deps).
 deps-build:
 	@tools/install-deps build
+
+deps-unit:
+	@tools/install-deps unit
+
+deps-package:
+	@tools/install-deps package
 
 deps:
 	@tools/install-deps test
 
-build: deps
+define build_dev
 	cmake --preset dev -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+endef
+
+build: deps
+	$(build_dev)
 
 run: deps-build
 	test -f $(BUILD)/CMakeCache.txt || cmake --preset run -B $(BUILD) $(CMAKE_FLAGS)
@@ -44,7 +57,8 @@ CTEST = ctest -j $(JOBS) --output-on-failure --output-junit Testing/results.xml
 
 # For day-to-day work: the unit and headless tests (ctest label `unit`),
 # leaving out what runs on a pty or in tmux, the terminal matrix and the package.
-check: build
+check: deps-unit
+	$(build_dev)
 	$(CTEST) --test-dir $(BUILD) -L '^unit$$'
 
 test-plain: build
@@ -76,6 +90,12 @@ fuzz: deps
 
 test: fuzz test-plain test-sanitize
 
+# The power-cut test at every point: every flush of every save's log and the
+# moment before each, in more scenarios than `make test` runs (a QEMU guest
+# under software emulation, about two minutes).
+powercut: build
+	python3 tests/powercut/powercut.py --tools $(BUILD)/tests/powercut --work $(BUILD)/tests/powercut/full
+
 # Regenerates the pictures the README shows.
 screenshots: build
 	$(BUILD)/bin/huebench-screenshot --out-dir docs/screenshots
@@ -106,7 +126,7 @@ bench-docs:
 # `make package` builds the Debian package with dpkg-buildpackage from a copy
 # of the tracked files, so the .deb files land in $(PACKAGE_BUILD).
 PACKAGE_BUILD ?= build-package
-package: deps
+package: deps-package
 	tools/build-package . $(PACKAGE_BUILD)
 
 # `make install` puts a stripped Release build under PREFIX.

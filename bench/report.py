@@ -127,6 +127,11 @@ CMD_TIME = ("`build-bench/bin/huebench-bench-time --benchmark_repetitions=7 --be
 CMD_PTY = ("`build-bench/bin/huebench-bench-pty build-bench/bin/huebench build-bench/bin/huebench-bench-first-frame 30 "
            "> pty.json`")
 
+# The thresholds the verdicts test, where the goal is not a plain ratio; the
+# verdict lines name them.
+SILENT_EXTRA_MS = 55
+KEY_CPU_US = 250
+
 # Why a goal can be missed and what would close it, for the goals that can.
 WHY = {
     "frames": "The runtime presents the bare picture while the dialog is hidden and then the dialog over it: two "
@@ -414,7 +419,8 @@ def build_report(res):
         if name == "silent":
             extra = (o - starts[(r, "xterm")][0]) / 1000
             goals.append(("silent", f"start-up against a silent terminal, 80×{r}: ours − ours against xterm",
-                          "≤ 50 ms (the wait)", f"{extra:.1f} ms", extra <= 55))
+                          f"≤ {SILENT_EXTRA_MS} ms, the 50 ms wait and noise", f"{extra:.1f} ms",
+                          extra <= SILENT_EXTRA_MS))
         elif "answerDelayMs" in s:
             goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}",
                           "≤ 1.1 of the ncurses program", fmt_ratio(ratio(o, p)), ratio(o, p) <= 1.1))
@@ -445,8 +451,8 @@ def build_report(res):
                      "program CPU µs per key (median)", "95th percentile"], rows))
     md.append(f"\nPeak resident memory over a whole session of {len(pty['modes'][0]['keys'])} keys: "
               + ", ".join(f"{fmt_int(m['peakRssKb'])} KB at 80×{m['rows']}" for m in pty["modes"]) + ".")
-    goals.append(("time", "program CPU per key (median, worst mode)", "well under 1000 µs", f"{key_cpu_worst:.0f} µs",
-                  key_cpu_worst < 250))
+    goals.append(("time", "program CPU per key (median, worst mode)",
+                  f"< {KEY_CPU_US} µs, well under 1000 µs", f"{key_cpu_worst:.0f} µs", key_cpu_worst < KEY_CPU_US))
 
     # Goals.
     met = {True: "yes", False: "**no**", None: "—"}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "rt/printable.h"
 #include "shell/version.h"
 
 namespace shell {
@@ -25,18 +26,9 @@ bool parseRows(std::string_view value, int& rows) {
     return false;
 }
 
-// An argument as an error line shows it: quoted, its control characters
-// written as \xNN so that the message stays one line and steers no terminal.
-std::string quoted(std::string_view arg) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char c : arg) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
-        else out += c;
-    }
-    return out + "'";
-}
+// An argument as an error line shows it: quoted, and escaped so that the
+// message stays one line and steers no terminal.
+std::string quoted(std::string_view arg) { return "'" + rt::printableText(arg) + "'"; }
 
 CommandLine usageError(std::string text) {
     CommandLine line;

@@ -36,11 +36,14 @@ struct Streams {
     int in = -1, out = -1, err = -1;
 };
 
+using Environment = std::vector<std::string>;
+const Environment kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+
 // Starts the program in a session of its own whose controlling terminal is
 // the pty, with the given standard streams, in `dir`.
-pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, const std::string& dir) {
-    return testing_support::spawnOnPty(
-        pty.slave(), {HUEBENCH_BINARY, args, dir, {"TERM=xterm-256color", "LANG=C.UTF-8"}, false, fds.in, fds.out, fds.err});
+pid_t spawn(const Pty& pty, const std::vector<std::string>& args, Streams fds, const std::string& dir,
+            const Environment& env = kEnvironment) {
+    return testing_support::spawnOnPty(pty.slave(), {HUEBENCH_BINARY, args, dir, env, false, fds.in, fds.out, fds.err});
 }
 
 // Waits for the child (ten seconds at most), reading the pipes and the pty
@@ -82,14 +85,15 @@ struct Outcome {
 };
 
 // Runs the program to its end with standard output and error on pipes.
-Outcome runToEnd(const std::vector<std::string>& args, Input input) {
+Outcome runToEnd(const std::vector<std::string>& args, Input input, const Environment& env = kEnvironment) {
     Pty pty(25, 80);
     const termios before = pty.modes();
     ScratchDir dir;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
     const int null = open("/dev/null", O_RDONLY);
-    const pid_t pid = spawn(pty, args, {input == Input::Pty ? pty.slave() : null, outPipe[1], errPipe[1]}, dir.path());
+    const pid_t pid =
+        spawn(pty, args, {input == Input::Pty ? pty.slave() : null, outPipe[1], errPipe[1]}, dir.path(), env);
     close(null);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -151,7 +155,7 @@ TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalA
         {{{"--rows", "25", "--"}, Input::Null},
          {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
         {{{"--bad\x1b[2J\n"}, Input::Pty},
-         {2, "", "huebench: unknown option '--bad\\\\x1b\\[2J\\\\x0a' \\(try --help\\)\n"}},
+         {2, "", "huebench: unknown option '--bad\\\\e\\[2J\\\\x0a' \\(try --help\\)\n"}},
         {{{"HUEBENCH.INI"}, Input::Pty}, {2, "", "huebench: unexpected argument 'HUEBENCH.INI' \\(try --help\\)\n"}},
         {{{"--help", "--bogus"}, Input::Pty}, {2, "", usage}},
         {{{}, Input::Null}, {1, "", "huebench: standard input is not a terminal \\(try --help\\)\n"}},
@@ -164,6 +168,51 @@ TEST(CommandLine, EachOptionAnswersOnItsStreamWithItsStatusAndLeavesTheTerminalA
         EXPECT_EQ(o.onTerminal, "");
         EXPECT_TRUE(o.modesKept);
     });
+}
+
+// Bytes a terminal that takes eight-bit controls would obey (CSI, OSC as
+// C1, raw and in UTF-8, and an overlong form of CSI), a letter whose UTF-8
+// holds 0x9B, and an OSC in seven bits: in every line that shows them.
+constexpr char kHostile[] = "n\x9b" "6n\xc2\x9b" "6n\xe0\x82\x9b" "6n\xc5\x9b\x1b]0;t\x07";
+constexpr char kLetter[] = "\xc5\x9b";  // U+015B, printable
+
+// What is left of `text` once every printable letter it may keep is taken out.
+std::string withoutLetter(std::string text) {
+    for (size_t at; (at = text.find(kLetter)) != std::string::npos;) text.erase(at, 2);
+    return text;
+}
+
+bool anyByteAbove7F(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+}
+
+TEST(CommandLine, NoErrorLineCarriesWhatATerminalWouldObey) {
+    ScratchDir dir;
+    const std::string hostile = kHostile;
+    const std::string folder = dir / hostile;
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::vector<std::string> lines[] = {
+        {"--x" + hostile},
+        {"--", hostile},
+        {"--rows", hostile},
+        {"-f", folder},
+        {"-f", "/nowhere" + hostile + "/x.ini"},
+        {"--file=" + hostile + "/"},
+    };
+    for (const char* lang : {"LANG=C", "LANG=C.UTF-8"}) {
+        const bool utf8 = std::string(lang).ends_with("UTF-8");
+        for (const auto& args : lines) {
+            SCOPED_TRACE(std::string(lang) + " " + describe(args));
+            const Outcome o = runToEnd(args, Input::Pty, {"TERM=xterm-256color", lang});
+            EXPECT_EQ(o.status, 2);
+            EXPECT_NE(o.err.find("n\\x9b6n\\xc2\\x9b6n\\xe0\\x82\\x9b6n"), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find("\\e]0;t\\x07"), std::string::npos) << o.err;
+            // In UTF-8 the letter stays, and it alone is not ASCII; elsewhere nothing is.
+            EXPECT_EQ(o.err.find(kLetter) != std::string::npos, utf8) << o.err;
+            EXPECT_FALSE(anyByteAbove7F(withoutLetter(o.err))) << o.err;
+            EXPECT_EQ(o.onTerminal, "");
+        }
+    }
 }
 
 // The screen the program has drawn so far, as text.

@@ -1,15 +1,17 @@
 # Installs a build into a fresh prefix and checks that the program and its
 # manual page land where they belong, with the documents the README links and
 # nothing else. With -DCONFIGURE_FROM=SOURCE it first makes a plain build of
-# its own there (no build type given), whose program must be stripped.
+# its own there (no build type, CMake's default generator), whose program
+# must be stripped.
 # cmake [-DCONFIGURE_FROM=...] -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -DDOCDIR=...
-#       -DMANPAGE=... -P check_install.cmake
+#       -DMANPAGE=... -DCHANGELOG=... -P check_install.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/installed_tree.cmake)
 if(CONFIGURE_FROM)
   file(REMOVE_RECURSE "${BUILD_DIR}")
-  foreach(step "-S;${CONFIGURE_FROM};-B;${BUILD_DIR};-G;Ninja;-DHUEBENCH_TESTS=OFF;-DHUEBENCH_BENCH=OFF"
+  foreach(step "-S;${CONFIGURE_FROM};-B;${BUILD_DIR};-DHUEBENCH_TESTS=OFF;-DHUEBENCH_BENCH=OFF"
                "--build;${BUILD_DIR};-j;4")
-    execute_process(COMMAND "${CMAKE_COMMAND}" ${step} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=CMAKE_GENERATOR "${CMAKE_COMMAND}" ${step}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "cmake ${step} failed (${result}):\n${output}")
     endif()
@@ -29,6 +31,16 @@ endif()
 file(SIZE "${program}" program_size)
 if(program_size EQUAL 0)
   message(FATAL_ERROR "an empty program at ${program}")
+endif()
+
+# The version is the newest entry of Debian's changelog, less its revision.
+file(STRINGS "${CHANGELOG}" newest LIMIT_COUNT 1)
+string(REGEX REPLACE "^huebench \\(([^)-]+).*" "\\1" version "${newest}")
+execute_process(COMMAND "${program}" --version OUTPUT_VARIABLE said RESULT_VARIABLE failed)
+string(REPLACE "." "\\." version_pattern "${version}")
+if(failed OR NOT said MATCHES "^huebench ${version_pattern}( \\([^()]+\\))?\n$")
+  string(STRIP "${said}" said)
+  message(FATAL_ERROR "the installed program says it is \"${said}\"; debian/changelog says ${version}")
 endif()
 
 set(page "${PREFIX}/${MANDIR}/man1/huebench.1.gz")

@@ -1,9 +1,10 @@
 # Builds the Debian packages twice with dpkg-buildpackage, each time in a
-# clean clone of the commit checked out in SOURCE_DIR, in another directory,
+# clean tree of SOURCE_DIR (tools/build-package), in another directory,
 # later, under another umask and time zone, and checks that the .deb files are
 # byte for byte the same. Then unpacks one, runs the program from it, checks
-# its hardening, its documents' links and lintian.
-# cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check_package.cmake
+# its hardening, its documents' links and lintian, and leaves the .deb files
+# in DEB_DIR for the package's own tests.
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DDEB_DIR=... -P check_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/installed_tree.cmake)
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -72,7 +73,10 @@ set(lint)
 foreach(deb ${debs})
   list(APPEND lint "${first}/${deb}")
 endforeach()
-execute_process(COMMAND "${LINTIAN}" --pedantic -I ${lint} OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE ran)
+# lintian leaves files in TMPDIR; these go with the work directory.
+file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${WORK_DIR}/tmp" "${LINTIAN}" --pedantic -I ${lint}
+                OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE ran)
 message("${report}")
 # An exit status past 2 means lintian itself failed, not the package.
 if(NOT ran MATCHES "^[0-2]$")
@@ -83,9 +87,13 @@ foreach(line ${lines})
   if(line MATCHES "hardening")
     message(FATAL_ERROR "lintian finds the hardening lacking: ${line}")
   endif()
-  # A first upload closes no bug report; anything else is a fault.
-  if(line MATCHES "^[EW]: " AND NOT line MATCHES " initial-upload-closes-no-bugs( |$)")
+  # Errors, warnings and pedantic tags alike; debian/*.lintian-overrides
+  # holds, with its reason, what does not apply to this package.
+  if(line MATCHES "^[EWP]: ")
     message(FATAL_ERROR "lintian: ${line}")
   endif()
 endforeach()
+file(REMOVE_RECURSE "${DEB_DIR}")
+file(MAKE_DIRECTORY "${DEB_DIR}")
+file(COPY ${lint} DESTINATION "${DEB_DIR}")
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -202,7 +202,16 @@ TEST(KillDuringSave, ASignalInTheGapOfAnInPlaceRewriteWaitsUntilItIsOnDisk) {
                         char c = 0;
                         (void)!::read(release[0], &c, 1);
                     };
-                    (hold == Hold::BeforeCut ? fs.beforeFtruncate : fs.beforeFsync) = wait;
+                    // Before the cut, or before the sync that follows it.
+                    bool cut = false;
+                    if (hold == Hold::BeforeCut) {
+                        fs.beforeFtruncate = wait;
+                    } else {
+                        fs.beforeFtruncate = [&] { cut = true; };
+                        fs.beforeFsync = [&] {
+                            if (cut) wait();
+                        };
+                    }
                     try {
                         rt::FileTable table(fs);
                         table.openOutput(1, dir / kName);

@@ -565,8 +565,11 @@ TEST_F(OutputFileTest, ARewriteInPlaceHoldsOnlyTheStartOfAHugeFile) {
         {"disk full before the cut", [](FaultyFileSystem& fs) { fs.pwriteFailures = 1;
              fs.pwriteKeeps = 40; },
          rt::errDiskFull, "xxxx"},
-        {"sync failed after the cut", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess,
-         std::string(4, '\0')},
+        {"sync failed before the cut", [](FaultyFileSystem& fs) { fs.fsyncError = EIO; }, rt::errPathFileAccess,
+         "xxxx"},
+        {"sync failed after the cut", [](FaultyFileSystem& fs) { fs.fsyncsBeforeError = 1;
+             fs.fsyncError = EIO; },
+         rt::errPathFileAccess, std::string(4, '\0')},
     };
     for (const auto& c : cases) {
         dir.write("target", std::string(2 * kHeld, 'x'));

@@ -19,6 +19,8 @@ public:
     size_t writeBudget = SIZE_MAX;
     int writeError = ENOSPC;
     int fsyncError = 0;
+    // How many fsyncs succeed before fsyncError applies.
+    int fsyncsBeforeError = 0;
     int closeError = 0;
     int renameError = 0;
     int readError = 0;
@@ -31,7 +33,19 @@ public:
     int ftruncateFailures = 0;
     int ftruncateError = EIO;
     int fchownError = 0;
+    int fchmodError = 0;
+    int fstatError = 0;
+    int duplicateError = 0;
+    int lockError = 0;
     int listError = 0;
+    // What nameMax answers instead of the file system, when set.
+    size_t longestName = 0;
+    int nameMaxError = 0;
+    // Fail the stat, the unlink or the reading of the link `name` (as the
+    // caller spells it) with the errno value returned.
+    std::function<int(const std::string& name)> statError;
+    std::function<int(const std::string& name)> unlinkError;
+    std::function<int(const std::string& name)> readLinkError;
     // Fails the open of a path for which it returns an errno value.
     std::function<int(const std::string& path, int flags)> openError;
     // Replaces what reads return, when set: fills the buffer, returns the count.
@@ -67,6 +81,10 @@ public:
     }
     int fsync(int fd) override {
         if (beforeFsync) beforeFsync();
+        if (fsyncsBeforeError > 0) {
+            --fsyncsBeforeError;
+            return rt::FileSystem::fsync(fd);
+        }
         return fsyncError ? fsyncError : rt::FileSystem::fsync(fd);
     }
     int close(int fd) override {
@@ -96,9 +114,41 @@ public:
     int fchown(int fd, uid_t owner, gid_t group) override {
         return fchownError ? fchownError : rt::FileSystem::fchown(fd, owner, group);
     }
-    int listDirectory(const std::string& path, std::vector<std::string>& names) override {
-        const int err = rt::FileSystem::listDirectory(path, names);
+    int fchmod(int fd, mode_t mode) override {
+        return fchmodError ? fchmodError : rt::FileSystem::fchmod(fd, mode);
+    }
+    int fstat(int fd, struct stat& st) override {
+        return fstatError ? fstatError : rt::FileSystem::fstat(fd, st);
+    }
+    int statAt(int dir, const std::string& name, struct stat& st, int flags) override {
+        if (statError)
+            if (int err = statError(name)) return err;
+        return rt::FileSystem::statAt(dir, name, st, flags);
+    }
+    int unlinkAt(int dir, const std::string& name) override {
+        if (unlinkError)
+            if (int err = unlinkError(name)) return err;
+        return rt::FileSystem::unlinkAt(dir, name);
+    }
+    int readLinkAt(int dir, const std::string& name, std::string& text) override {
+        if (readLinkError)
+            if (int err = readLinkError(name)) return err;
+        return rt::FileSystem::readLinkAt(dir, name, text);
+    }
+    int duplicate(int fd, int& copy) override {
+        copy = -1;
+        return duplicateError ? duplicateError : rt::FileSystem::duplicate(fd, copy);
+    }
+    int lockExclusive(int fd) override { return lockError ? lockError : rt::FileSystem::lockExclusive(fd); }
+    int listDirectoryAt(int dir, const std::string& name, std::vector<std::string>& names) override {
+        const int err = rt::FileSystem::listDirectoryAt(dir, name, names);
         return listError ? listError : err;
+    }
+    int nameMax(int dir, size_t& max) override {
+        if (nameMaxError) return nameMaxError;
+        if (longestName == 0) return rt::FileSystem::nameMax(dir, max);
+        max = longestName;
+        return 0;
     }
 };
 

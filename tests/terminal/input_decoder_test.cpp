@@ -65,6 +65,8 @@ const std::vector<Case> kCases = {
     {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      {key(keyF1 + 4), key(keyF1 + 5), key(keyF1 + 6), key(keyF1 + 7), key(keyF1 + 8), key(keyF1 + 9),
       key(keyF1 + 10), key(keyF1 + 11)}},
+    {"F13-F20: Shift+F3 to Shift+F10 from the console's keymap and rxvt", "\x1b[25~\x1b[26~\x1b[28~\x1b[34~\x1b[26^",
+     {key(keyF1 + 2, S), key(keyF4, S), key(keyF1 + 4, S), key(keyF1 + 9, S), key(keyF4, S | C)}},
     {"Ctrl+F4, Alt+F4", "\x1b[1;5S\x1b[1;3S", {key(keyF4, C), key(keyF4, A)}},
     {"the Linux console's F1", "\x1b[[A", {key(keyF1)}},
     {"Shift+Tab", "\x1b[Z", {key(keyTab, S)}},

@@ -31,6 +31,11 @@ RunResult run(const std::vector<std::string>& argv) {
         close(fds[0]);
         close(fds[1]);
         unsetenv("TMUX");  // tests run inside tmux would otherwise nest
+        // The server, and so every pane, starts in a UTF-8 locale whatever the
+        // caller's; a test that means another sets it in its command.
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        setenv("LANG", "C.UTF-8", 1);
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

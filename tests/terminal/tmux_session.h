@@ -17,6 +17,8 @@ public:
 
     // Starts `shellCommand` in a window of columns x rows, in a fresh
     // temporary directory that the session uses as its current directory.
+    // The pane's locale is LANG=C.UTF-8, whatever the caller's; a command
+    // that means another sets LANG itself.
     TmuxSession(const std::string& shellCommand, int columns = 80, int rows = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;

@@ -26,6 +26,7 @@
 #include "pty.h"
 #include "terminal_checks.h"
 #include "rt/internal/terminal.h"
+#include "rt/printable.h"
 #include "rt/program.h"
 #include "support/design_builder.h"
 #include "support/scratch_dir.h"
@@ -416,7 +417,7 @@ TEST(WaysOut, ASlowTerminalLeavesNothingToTheShell) {
         while (fake.owesAnswers() && std::chrono::steady_clock::now() - gone < std::chrono::seconds(5)) usleep(10000);
         EXPECT_FALSE(fake.owesAnswers());
         EXPECT_EQ(fake.primaryRequests(), 2) << "the exit asked nothing";
-        EXPECT_EQ(rt::term::printableText(inputLeft(fake.slave())), "");
+        EXPECT_EQ(rt::printableText(inputLeft(fake.slave())), "");
     }
 }
 

@@ -212,16 +212,18 @@ class Session:
         """Never empty: how the terminal ended, or that it is still there,
         and whatever it and the command it ran said."""
         status = self.proc.poll()
-        how = f"it ended with status {status}" if status is not None else f"nothing ran within {timeout} s"
+        how = f"the terminal ended with status {status}" if status is not None \
+            else f"nothing ran within {timeout} s"
         said = []
-        for name, what in (("terminal.log", "the terminal"), ("wrapped.err", "the command in it"),
-                           ("sshd.log", "sshd"), ("report.err", "huebench --terminal")):
-            text = (self.read(name) or "").strip()
-            if text:
-                said.append(f"{what} said {text[-300:]!r}")
+        inner = os.path.basename(self.wrapped.command[0]) if self.wrapped else "the command in it"
         wrapped = (self.read("wrapped.status") or "").strip()
         if wrapped:
-            said.append(f"the command in it ended with status {wrapped}")
+            said.append(f"{inner} in it ended with status {wrapped}")
+        for name, what in (("terminal.log", "the terminal"), ("wrapped.err", inner),
+                           ("sshd.log", "sshd"), ("report.err", "huebench --terminal")):
+            text = last_lines(self.read(name) or "")
+            if text:
+                said.append(f"{what} said: {text}")
         return how + ("; " + "; ".join(said) if said else "; it wrote nothing")
 
     def close(self) -> None:
@@ -254,6 +256,16 @@ class Session:
 
     def remove(self) -> None:
         shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def last_lines(text: str, limit: int = 400) -> str:
+    """The last whole lines of `text` that fit in about `limit` characters,
+    joined by " | ", with "..." before them where earlier ones were left out."""
+    lines = [line.strip() for line in text.strip().splitlines() if line.strip()]
+    kept: list[str] = []
+    while lines and (not kept or sum(len(k) + 3 for k in kept) + len(lines[-1]) <= limit):
+        kept.insert(0, lines.pop())
+    return ("... | " if lines else "") + " | ".join(kept)
 
 
 def processes_of(scratch: str) -> list[tuple[int, str]]:

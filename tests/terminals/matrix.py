@@ -378,10 +378,9 @@ def describe(result: CaseResult) -> str:
     return head + took + ": " + result.pixels + ", " + alt
 
 
-# Rows for what the matrix cannot run here, written by hand from what was tried.
-MANUAL_ROWS = [
-    ("Linux console", "", "linux", "", "not tried here (no virtual console on this machine)", "", "", ""),
-]
+# The console test (tests/console/) writes the Linux console's row; it stays
+# as that test left it.
+CONSOLE_ROW = "| Linux console"
 
 
 def verdict(result: Optional[CaseResult]) -> str:
@@ -425,16 +424,32 @@ def write_table(path: str, results: list[CaseResult]) -> None:
             at_default = next((by_case[f"{name}.{suffix}"] for suffix in terminals.DEFAULT_SIZE_SUFFIXES
                                if f"{name}.{suffix}" in by_case), None)
             lines.append(table_row(by_case[name], at_default, by_case.get(name + ".LANG-unset")))
-    lines += ["| " + " | ".join(row) + " |" for row in MANUAL_ROWS]
-    lines.append("<!-- end of terminals table -->")
     with open(path) as f:
         text = f.read()
+    lines += [line for line in text.split("\n") if line.startswith(CONSOLE_ROW)][:1] or \
+        [f"{CONSOLE_ROW} | | linux | | not tried yet (`make terminals` runs the console test) | | | |"]
+    lines.append("<!-- end of terminals table -->")
     block = "\n".join(lines)
     pattern = re.compile(r"<!-- terminals table:.*?<!-- end of terminals table -->", re.S)
     if not pattern.search(text):
         sys.exit(f"{path} has no terminals table to replace")
     with open(path, "w") as f:
         f.write(pattern.sub(lambda _m: block, text))
+
+
+def run_side_by_side(run: Callable[[str], CaseResult], cases: list[str], jobs: int) -> list[CaseResult]:
+    # Processes, not threads: reading the screenshots is Python's own work.
+    # Their pool needs shared-memory files, which a chroot or a container
+    # may not offer (/dev/shm missing or not writable).
+    try:
+        pool = concurrent.futures.ProcessPoolExecutor(max_workers=jobs)
+    except OSError as e:
+        why = (f"cannot make the shared-memory files (/dev/shm) that running cases side by side needs: "
+               f"{e.strerror or e}; one case at a time runs without them")
+        return [CaseResult(case=c, terminal=terminals.case(c).terminal.name, how="", version="", skipped=why)
+                for c in cases]
+    with pool:
+        return list(pool.map(run, cases))
 
 
 def main() -> int:
@@ -454,10 +469,11 @@ def main() -> int:
             parser.error(str(e))
     huebench = os.path.abspath(args.huebench)
     layout = sc.Layout.read(os.path.abspath(args.layout))
-    # Processes, not threads: reading the screenshots is Python's own work.
-    with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(functools.partial(run_case, huebench=huebench, layout=layout, keep=args.keep),
-                                cases))
+    run = functools.partial(run_case, huebench=huebench, layout=layout, keep=args.keep)
+    if len(cases) == 1:
+        results = [run(cases[0])]
+    else:
+        results = run_side_by_side(run, cases, args.jobs)
     for r in results:
         print(describe(r))
     if args.table:

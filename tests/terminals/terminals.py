@@ -38,12 +38,13 @@ def _sized(rows: Optional[int], option: Callable[[int], list[str]]) -> list[str]
 
 def _tmux_wrap(script: str, scratch: str, _env: Mapping[str, str]) -> Wrapped:
     # No configuration of ours: the system's, if it has one, and the status line.
-    socket_name = "huebench-" + os.path.basename(scratch)
+    # The server's socket lies in the scratch directory, which goes with the session.
+    socket_path = os.path.join(scratch, "tmux.socket")
 
     def stop() -> None:
-        subprocess.run(["tmux", "-L", socket_name, "kill-server"], stdout=subprocess.DEVNULL,
+        subprocess.run(["tmux", "-S", socket_path, "kill-server"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=10)
-    return Wrapped(["tmux", "-L", socket_name, "new-session", "sh " + script], stop)
+    return Wrapped(["tmux", "-S", socket_path, "new-session", "sh " + script], stop)
 
 
 def _screen_wrap(script: str, scratch: str, _env: Mapping[str, str], term: Optional[str] = None) -> Wrapped:
@@ -67,6 +68,10 @@ SBIN_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
 def _ssh_wrap(script: str, scratch: str, env: Mapping[str, str]) -> Wrapped:
     """An sshd of our own on a free loopback port, for this session only; the
     terminal runs ssh to it, which carries TERM and nothing else across."""
+    if os.geteuid() != 0:
+        raise harness.Skip("the test's own sshd gives a session a terminal only when it runs as root: it must "
+                           "hand the pty to the user and the group tty (as another user it ends the session)")
+
     def path(name: str) -> str:
         return os.path.join(scratch, name)
     for key in ("host_key", "client_key"):

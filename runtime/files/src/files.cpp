@@ -117,7 +117,7 @@ void FileTable::openInput(int16_t number, const std::string& path, uint64_t maxB
         raiseError(errorForErrno(err));
     struct stat st {};
     // A directory, a device or a pipe has no end to read up to.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    if (fs_.fstat(fd, st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
         fs_.close(fd);
         raiseError(errPathFileAccess);
     }
@@ -184,7 +184,7 @@ void FileTable::closeAll() noexcept {
 }
 
 FileTable& files() {
-    static FileTable table;
+    thread_local FileTable table;
     return table;
 }
 

@@ -1,9 +1,12 @@
 // Rewriting a file where it stands, for the files a rename cannot replace
-// without losing something. The new text goes over the old in one write and
-// the rest is cut off after it. Every signal that can be held waits from
-// the write until the cut is on disk, so a signal meanwhile takes effect
-// after it; only a process killed outright in between leaves the whole new
-// text in front, followed by old bytes a reader never reaches.
+// without losing something. The new text goes over the old in one write,
+// is synced, and only then is the rest cut off after it: a journal that
+// commits the cut before the text is on disk (as a commit timer may, on
+// ext4 with data=writeback) would leave the old text cut short, which
+// reads as neither. Every signal that can be held waits from the write
+// until the cut is on disk, so a signal meanwhile takes effect after it;
+// only a process killed outright, or the power failing, in between leaves
+// the whole new text in front, followed by old bytes a reader never reaches.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -68,7 +71,7 @@ int readOld(FileSystem& fs, int fd, size_t covered, OldFile& old) {
     old.size = static_cast<off_t>(old.bytes.size());
     if (old.bytes.size() > limit) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return errno;
+        if (int err = fs.fstat(fd, st)) return err;
         old.size = st.st_size;
         old.bytes.resize(limit);
     }
@@ -102,6 +105,8 @@ void rewriteInPlace(FileSystem& fs, int fd, const std::string& text) {
         size_t written = 0;
         err = fs.pwrite(fd, text.data(), text.size(), 0, written);
         if (err == 0 && written != text.size()) err = ENOSPC;
+        const bool shorter = static_cast<off_t>(text.size()) < old.size;
+        if (err == 0 && shorter) err = fs.fsync(fd);
         if (err == 0) err = fs.ftruncate(fd, static_cast<off_t>(text.size()));
         if (err == 0) err = fs.fsync(fd);
         if (err != 0) restore(fs, fd, old);

@@ -76,7 +76,7 @@ struct Target {
 // is followed only when it belongs to us or to the directory's owner (70
 // otherwise). A final link is followed too: the file it leads to is the
 // target, and the link stays.
-Target resolveTarget(const std::string& path);
+Target resolveTarget(FileSystem& fs, const std::string& path);
 
 // Creates the temporary file for `path`, or settles on writing in place;
 // raises on refusal.

@@ -18,13 +18,18 @@ namespace {
 
 constexpr int kTempAttempts = 100;
 
-std::string tempName(const std::string& target) {
-    static std::mt19937_64 random{std::random_device{}()};
-    return temporaryName(target, ::getpid(), random());
+// One generator per thread, as each program thread has a file table of its own.
+uint64_t nextTag() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return random();
 }
 
 // The directory refuses new files, yet the file itself may still be written.
 bool cannotCreateHere(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Only the temporary file's name is at fault: too long for the file system
+// even shortened, or every name tried already taken.
+bool temporaryNameRefused(int err) { return err == ENAMETOOLONG || err == EEXIST; }
 
 // A rename refused over an existing file: a sticky directory, a file mounted
 // on its own.
@@ -45,7 +50,7 @@ void openTarget(FileSystem& fs, OpenFile& file, struct stat& st) {
         raiseErrno(err);
     }
     // What was opened is what counts, should the name have changed meanwhile.
-    if (::fstat(file.targetFd, &st) != 0) raiseErrno(errno);
+    if ((err = fs.fstat(file.targetFd, st)) != 0) raiseErrno(err);
     if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess);
     // A second name planted in a shared directory could lead anywhere; a
     // rename only ever replaces the name itself.
@@ -62,17 +67,20 @@ int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
     // Exclusive and without following links, so nothing already in the
     // directory can be written through.
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    const size_t nameMax = longestName(fs, file.dir);
     for (int attempt = 0;; ++attempt) {
-        file.temp = tempName(file.name);
+        file.temp = temporaryName(file.name, ::getpid(), nextTag(), nameMax);
+        if (file.temp.empty()) return ENAMETOOLONG;
         // Named before it exists, so that a signal at any moment after the
         // create knows what to remove.
         pending::setPendingTempFile(file.dir, file.temp.c_str());
         const int err = fs.openAt(file.dir, file.temp, flags, mode, file.fd);
         if (err == 0) {
             // Locked through a copy of its own, which outlives the close
-            // before the rename.
-            file.tempLock = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
-            if (file.tempLock >= 0) lockTemporaryFile(file.tempLock);
+            // before the rename. Without the lock the file is still safe
+            // from the sweep of any process that can see ours alive.
+            if (fs.duplicate(file.fd, file.tempLock) == 0) fs.lockExclusive(file.tempLock);
+            else file.tempLock = -1;
             return 0;
         }
         pending::clearPendingTempFile();
@@ -82,8 +90,8 @@ int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
     }
 }
 
-void unlockTemp(OpenFile& file) noexcept {
-    if (file.tempLock >= 0) ::close(file.tempLock);
+void unlockTemp(FileSystem& fs, OpenFile& file) noexcept {
+    if (file.tempLock >= 0) fs.close(file.tempLock);
     file.tempLock = -1;
 }
 
@@ -95,7 +103,7 @@ void removeTemp(FileSystem& fs, OpenFile& file) noexcept {
         pending::clearPendingTempFile();
         file.temp.clear();
     }
-    unlockTemp(file);
+    unlockTemp(fs, file);
 }
 
 void closeTarget(FileSystem& fs, OpenFile& file) noexcept {
@@ -103,8 +111,8 @@ void closeTarget(FileSystem& fs, OpenFile& file) noexcept {
     file.targetFd = -1;
 }
 
-void closeDirectory(OpenFile& file) noexcept {
-    if (file.dir >= 0) ::close(file.dir);
+void closeDirectory(FileSystem& fs, OpenFile& file) noexcept {
+    if (file.dir >= 0) fs.close(file.dir);
     file.dir = -1;
 }
 
@@ -112,20 +120,20 @@ void closeDirectory(OpenFile& file) noexcept {
 // False when the owner or group cannot be kept.
 bool takeOverStatus(FileSystem& fs, OpenFile& file, const struct stat& old) {
     struct stat now {};
-    if (::fstat(file.fd, &now) != 0) raiseErrno(errno);
+    if (int err = fs.fstat(file.fd, now)) raiseErrno(err);
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         fs.fchown(file.fd, old.st_uid, old.st_gid) != 0)
         return false;
-    if (::fchmod(file.fd, old.st_mode & 0777) != 0) raiseErrno(errno);
+    if (int err = fs.fchmod(file.fd, old.st_mode & 0777)) raiseErrno(err);
     return true;
 }
 
 void setUp(FileSystem& fs, OpenFile& file, const std::string& path) {
-    Target target = resolveTarget(path);
+    Target target = resolveTarget(fs, path);
     file.dir = target.dir;
     file.dirStatus = target.dirStatus;
     file.name = std::move(target.name);
-    removeStaleTemporaryFiles(file.dir, file.name);
+    removeStaleTemporaryFiles(fs, file.dir, file.name);
     struct stat& old = target.status;
     const bool exists = target.exists;
     if (exists) {
@@ -135,6 +143,7 @@ void setUp(FileSystem& fs, OpenFile& file, const std::string& path) {
     }
     if (int err = createTemp(fs, file, exists ? 0600 : 0666)) {
         if (exists && cannotCreateHere(err)) return writeInPlace(file);
+        if (exists && file.mayRewrite && temporaryNameRefused(err)) return writeInPlace(file);
         raiseErrno(err);
     }
     if (exists && !takeOverStatus(fs, file, old)) {
@@ -210,7 +219,7 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
     if (err == 0) {
         pending::clearPendingTempFile();
         file.temp.clear();
-        unlockTemp(file);
+        unlockTemp(fs, file);
     } else {
         removeTemp(fs, file);
         if (renameRefused && file.mayRewrite) return commitInPlace(fs, file);
@@ -225,13 +234,13 @@ void commitOutput(FileSystem& fs, OpenFile& file) {
         fs.fsync(dir);
         fs.close(dir);
     }
-    closeDirectory(file);
+    closeDirectory(fs, file);
 }
 
 void dropOutput(FileSystem& fs, OpenFile& file) noexcept {
     removeTemp(fs, file);
     closeTarget(fs, file);
-    closeDirectory(file);
+    closeDirectory(fs, file);
 }
 
 }  // namespace rt::detail

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <utility>
 #include <vector>
 
@@ -26,7 +25,7 @@ constexpr int kMaxLinks = 40;
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(FileSystem& fs, int fd = -1) : fs_(fs), fd_(fd) {}
     ~Descriptor() { reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -34,21 +33,14 @@ public:
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) fs_.close(fd_);
         fd_ = fd;
     }
 
 private:
+    FileSystem& fs_;
     int fd_;
 };
-
-int openPath(int dir, const char* name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(dir, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // The names still to walk, the next one last.
 using Names = std::vector<std::string>;
@@ -65,7 +57,7 @@ void pushNames(Names& names, const std::string& path) {
 
 class Walk {
 public:
-    explicit Walk(const std::string& path) {
+    Walk(FileSystem& fs, const std::string& path) : fs_(fs), dir_(fs) {
         enter(path.front() == '/' ? "/" : ".", AT_FDCWD);
         pushNames(names_, path);
     }
@@ -79,9 +71,9 @@ public:
             if (name == ".") continue;
             const bool last = names_.empty();
             struct stat st {};
-            if (::fstatat(dir_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT && last) return target(std::move(name), nullptr);
-                raiseErrno(errno);
+            if (int err = fs_.statAt(dir_.get(), name, st, AT_SYMLINK_NOFOLLOW)) {
+                if (err == ENOENT && last) return target(std::move(name), nullptr);
+                raiseErrno(err);
             }
             if (S_ISLNK(st.st_mode)) {
                 follow(name);
@@ -89,7 +81,7 @@ public:
                 return target(std::move(name), &st);
             } else if (!S_ISDIR(st.st_mode)) {
                 raiseErrno(ENOTDIR);
-            } else if (!enter(name.c_str(), dir_.get())) {
+            } else if (!enter(name, dir_.get())) {
                 // Replaced by a link since it was looked at: look again.
                 count();
                 names_.push_back(std::move(name));
@@ -102,15 +94,21 @@ private:
         if (++links_ > kMaxLinks) raiseErrno(ELOOP);
     }
 
+    int openPath(int dir, const std::string& name, int flags) {
+        int fd = -1;
+        if (int err = fs_.openAt(dir, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | flags, 0, fd)) raiseErrno(err);
+        return fd;
+    }
+
     // False when `name` is no longer a directory.
-    bool enter(const char* name, int from) {
-        const int fd = openPath(from, name, O_DIRECTORY);
-        if (fd < 0) {
-            if (errno == ENOTDIR) return false;
-            raiseErrno(errno);
+    bool enter(const std::string& name, int from) {
+        int fd = -1;
+        if (int err = fs_.openAt(from, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY, 0, fd)) {
+            if (err == ENOTDIR) return false;
+            raiseErrno(err);
         }
-        Descriptor next(fd);
-        if (::fstat(fd, &dirStatus_) != 0) raiseErrno(errno);
+        Descriptor next(fs_, fd);
+        if (int err = fs_.fstat(fd, dirStatus_)) raiseErrno(err);
         dir_.reset(next.release());
         return true;
     }
@@ -119,22 +117,17 @@ private:
     // of one and the same link.
     void follow(const std::string& name) {
         count();
-        const int fd = openPath(dir_.get(), name.c_str(), 0);
-        if (fd < 0) raiseErrno(errno);
-        const Descriptor link(fd);
+        const Descriptor link(fs_, openPath(dir_.get(), name, 0));
         struct stat st {};
-        if (::fstatat(fd, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) raiseErrno(errno);
+        if (int err = fs_.statAt(link.get(), "", st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)) raiseErrno(err);
         if (!S_ISLNK(st.st_mode)) {
             names_.push_back(name);
             return;
         }
         if (plantedInSharedDirectory(dirStatus_, st.st_uid)) raiseError(errPermissionDenied);
-        char buffer[PATH_MAX];
-        const ssize_t n = ::readlinkat(fd, "", buffer, sizeof buffer);
-        if (n < 0) raiseErrno(errno);
-        if (static_cast<size_t>(n) == sizeof buffer) raiseError(errBadFileNameOrNumber);
-        if (n == 0) raiseError(errPathFileAccess);
-        const std::string text(buffer, static_cast<size_t>(n));
+        std::string text;
+        if (int err = fs_.readLinkAt(link.get(), "", text)) raiseErrno(err);
+        if (text.empty()) raiseError(errPathFileAccess);
         if (text.front() == '/') enter("/", AT_FDCWD);
         // A final link ending in "/" names a directory, which no step writes.
         if (names_.empty() && text.back() == '/') names_.push_back(".");
@@ -151,6 +144,7 @@ private:
         return t;
     }
 
+    FileSystem& fs_;
     Descriptor dir_;
     struct stat dirStatus_ {};
     Names names_;
@@ -167,10 +161,10 @@ bool plantedInSharedDirectory(const struct stat& dir, uid_t owner) {
     return (dir.st_mode & kShared) == kShared && owner != dir.st_uid;
 }
 
-Target resolveTarget(const std::string& path) {
+Target resolveTarget(FileSystem& fs, const std::string& path) {
     // A path that ends in "/" names a directory.
     if (path.back() == '/') raiseError(errPathFileAccess);
-    return Walk(path).run();
+    return Walk(fs, path).run();
 }
 
 }  // namespace rt::detail

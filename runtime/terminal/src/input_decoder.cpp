@@ -511,8 +511,8 @@ void InputDecoder::dispatchCsi(uint8_t final) {
         return;
     }
     if (const int16_t shift = shiftForKeyFinal(final); shift >= 0) {
-        const int16_t code = keyForTilde(p[0]);
-        emitKey(KeyEvent{code, static_cast<int16_t>(shift | shiftForModifier(p[1])), 0}, alt);
+        const KeyEvent k = keyForTilde(p[0]);
+        emitKey(KeyEvent{k.code, static_cast<int16_t>(k.shift | shift | shiftForModifier(p[1])), 0}, alt);
         return;
     }
     const bool bare = p.count == 1 && p[0] == 0;
@@ -533,7 +533,7 @@ bool InputDecoder::endsRxvtKey() const {
     if (body.empty() || body.size() > 2) return false;
     for (char c : body)
         if (c < '0' || c > '9') return false;
-    return keyForTilde(parseParams(body)[0]) != 0;
+    return keyForTilde(parseParams(body)[0]).code != 0;
 }
 
 void InputDecoder::dispatchSs3(uint8_t final) {

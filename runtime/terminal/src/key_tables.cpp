@@ -64,6 +64,7 @@ constexpr std::array<KeyEvent, 128> kByteKeys = buildByteKeys();
 struct NumberKey {
     int n;
     int16_t code;
+    int16_t shift = 0;
 };
 constexpr NumberKey kTildeKeys[] = {
     {1, keyHome}, {2, keyInsert}, {3, keyDelete}, {4, keyEnd}, {5, keyPageUp}, {6, keyPageDown},
@@ -71,6 +72,11 @@ constexpr NumberKey kTildeKeys[] = {
     {11, keyF1}, {12, keyF1 + 1}, {13, keyF1 + 2}, {14, keyF1 + 3}, {15, keyF1 + 4},
     {17, keyF1 + 5}, {18, keyF1 + 6}, {19, keyF1 + 7}, {20, keyF1 + 8}, {21, keyF1 + 9},
     {23, keyF1 + 10}, {24, keyF1 + 11},
+    // The VT220's F13-F20, which the Linux console's keymap and rxvt send for
+    // Shift+F3 to Shift+F10 (their Shift+F1 and F2 are F11 and F12 again).
+    {25, keyF1 + 2, shiftShift}, {26, keyF1 + 3, shiftShift}, {28, keyF1 + 4, shiftShift},
+    {29, keyF1 + 5, shiftShift}, {31, keyF1 + 6, shiftShift}, {32, keyF1 + 7, shiftShift},
+    {33, keyF1 + 8, shiftShift}, {34, keyF1 + 9, shiftShift},
 };
 
 struct FinalKey {
@@ -110,10 +116,10 @@ KeyEvent keyForByte(uint8_t b) { return b < term::kByteKeys.size() ? term::kByte
 
 namespace rt::term {
 
-int16_t keyForTilde(int n) {
+KeyEvent keyForTilde(int n) {
     for (const auto& k : kTildeKeys)
-        if (k.n == n) return k.code;
-    return 0;
+        if (k.n == n) return KeyEvent{k.code, k.shift, 0};
+    return KeyEvent{};
 }
 
 int16_t keyForFinal(uint8_t final) {

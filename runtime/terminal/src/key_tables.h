@@ -8,8 +8,9 @@
 
 namespace rt::term {
 
-// The key of "CSI n ~" (Insert, Delete, PgUp, F5...); 0 when unknown.
-int16_t keyForTilde(int n);
+// The key of "CSI n ~" (Insert, Delete, PgUp, F5...), with the shift its
+// number carries (Shift+F3 as F13); code 0 when unknown.
+KeyEvent keyForTilde(int n);
 
 // The key of a CSI or SS3 sequence ending in a letter (arrows, Home, End,
 // F1-F4); 0 when unknown.

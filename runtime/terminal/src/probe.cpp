@@ -1,12 +1,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
-#include <langinfo.h>
 #include <iterator>
 
 #include "known_terminals.h"
+#include "rt/printable.h"
 #include "rt/internal/terminal_probe.h"
 #include "rt/internal/terminal_sequences.h"
 #include "terminfo.h"
@@ -86,25 +85,6 @@ std::optional<bool> decodesUtf8(const TerminalAnswers& a) {
     case 3: return false;
     default: return std::nullopt;
     }
-}
-
-// The locale's character set, read without changing the process's own.
-bool localeIsUtf8() {
-    locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!l) {
-        // A locale named but not installed (as over ssh): its name says.
-        const char* name = nullptr;
-        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
-            if ((name = std::getenv(var)) && *name) break;
-        std::string lower;
-        for (const char* c = name ? name : ""; *c; ++c)
-            if (*c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-        return lower.find("utf8") != std::string::npos;
-    }
-    const std::string_view codeset = nl_langinfo_l(CODESET, l);
-    const bool utf8 = codeset == "UTF-8";
-    freelocale(l);
-    return utf8;
 }
 
 // Whether a DCS reply, as the decoder gave it, begins so after the P.
@@ -409,26 +389,6 @@ std::string escapeKeyModesBack(const TerminalAnswers& answers) {
         if (switchable(value)) bytes += privateMode(mode, value == 1 ? seq::kModeSet : seq::kModeReset);
     }
     return bytes;
-}
-
-std::string printableText(std::string_view text) {
-    std::string s;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == 0x1b) {
-            s += "\\e";
-        } else if (b == '\\') {
-            s += "\\\\";
-        } else if (b < 0x20 || b >= 0x7f) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            s += "\\x";
-            s += kHex[b >> 4];
-            s += kHex[b & 15];
-        } else {
-            s += c;
-        }
-    }
-    return s;
 }
 
 std::string printableReply(Query q, std::string_view text) {

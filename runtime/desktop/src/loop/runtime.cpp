@@ -6,6 +6,7 @@
 #include "rt/internal/program_end.h"
 #include "rt/error.h"
 #include "rt/message_box.h"
+#include "rt/printable.h"
 #include "windows/window_manager_internal.h"
 
 namespace rt {
@@ -404,7 +405,9 @@ int Runtime::runProgram(const std::function<std::unique_ptr<Form>()>& startupFor
 }
 
 void Runtime::reportUntrapped(int number, const std::string& text) {
-    errorLine_ = "Run-time error " + std::to_string(number) + ": " + text;
+    // Printed on standard error at the end, under the same rule as every
+    // line that could carry an outside string.
+    errorLine_ = "Run-time error " + std::to_string(number) + ": " + printableText(text);
     takeDueSnapshot();
     closePopups();
     formsHidden_ = false;

@@ -26,9 +26,11 @@ namespace detail {
 struct OpenFile;
 }
 
-// The low-level calls the file table makes, so that tests can make one of
-// them fail. Each returns 0 or an errno value. The *At calls name a file
-// relative to an open directory, as openat(2) does.
+// Every call the files layer makes of the operating system, so that tests
+// can make any one of them fail. Each returns 0 or an errno value. The *At
+// calls name a file relative to an open directory, as openat(2) does. Only
+// the signal handler's unlink (rt/internal/pending_temp_file.h) goes around
+// it, since a handler may call nothing but the system itself.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -46,11 +48,28 @@ public:
     virtual int pwrite(int fd, const char* data, size_t size, off_t offset, size_t& written);
     virtual int ftruncate(int fd, off_t length);
     virtual int fchown(int fd, uid_t owner, gid_t group);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fstat(int fd, struct stat& st);
+    // `flags` as fstatat(2) takes them (AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH).
+    virtual int statAt(int dir, const std::string& name, struct stat& st, int flags);
     // Does not follow a final symbolic link.
-    virtual int lstat(const std::string& path, struct stat& st);
+    int lstat(const std::string& path, struct stat& st);
+    // The text of a link; ENAMETOOLONG for one longer than PATH_MAX.
+    virtual int readLinkAt(int dir, const std::string& name, std::string& text);
+    // A second descriptor of the same open file, closed on exec.
+    virtual int duplicate(int fd, int& copy);
+    // An exclusive lock on the open file, not waited for: EWOULDBLOCK while
+    // another descriptor holds it.
+    virtual int lockExclusive(int fd);
     // Every name in the directory but "." and ".."; a listing that breaks
     // off part way is a failure, not a shorter list.
-    virtual int listDirectory(const std::string& path, std::vector<std::string>& names);
+    virtual int listDirectoryAt(int dir, const std::string& name, std::vector<std::string>& names);
+    int listDirectory(const std::string& path, std::vector<std::string>& names);
+    // The longest name the directory open as `dir` takes, as its file
+    // system answers fpathconf(_PC_NAME_MAX); SIZE_MAX when it sets none.
+    virtual int nameMax(int dir, size_t& max);
+    // Whether no process has this id (kill(2) with signal 0 says ESRCH).
+    virtual bool processGone(pid_t pid);
 };
 
 // The calls as the operating system makes them.
@@ -118,7 +137,10 @@ private:
     std::array<std::unique_ptr<detail::OpenFile>, kLastNumber + 1> files_;
 };
 
-// The program's one file table.
+// The file table of the program running on this thread. Each thread has
+// its own, as it has its own runtime (a headless session is a thread), so
+// file numbers, and the files open under them, are never shared between
+// two programs; a runtime closes every file of its table when it ends.
 FileTable& files();
 
 }  // namespace rt

@@ -71,11 +71,8 @@ std::string escapeKeyModesBack(const TerminalAnswers& answers);
 // Whether the bytes above make Meta arrive as ESC (DECSET 1036 can be set).
 bool metaSendsEscapeOnceSet(const TerminalAnswers& answers);
 
-// Outside bytes as a person can read them and no terminal acts on: ESC as
-// "\e", a backslash doubled, every other byte but printable ASCII as "\xNN"
-// (C0, DEL, C1 and so every UTF-8 sequence, C1's among them).
-std::string printableText(std::string_view text);
-// A reply so, the ESC it began with and its string terminator back on.
+// A reply as rt::printableText shows outside bytes, the ESC it began with
+// and its string terminator back on.
 std::string printableReply(Query q, std::string_view text);
 
 }  // namespace rt::term
