@@ -24,8 +24,8 @@ size_t alongRow(int from, int to) {
 
 // The colour changes at their fewest, as the terminal takes SGR.
 struct Pen {
-    std::optional<rt::Colour>& fore;
-    std::optional<rt::Colour>& back;
+    rt::term::Presenter::LookColour& fore;
+    rt::term::Presenter::LookColour& back;
     const rt::term::Capabilities& caps;
     size_t set(const Look& l) {
         rt::term::Pen pen{fore, back};
@@ -36,6 +36,12 @@ struct Pen {
         return 3 + params.size();
     }
 };
+
+// Without UTF-8 every character is one byte (the switches between the DEC
+// set and ASCII are left out: still a floor).
+size_t glyphBytes(const rt::term::Capabilities& caps, uint8_t glyph) {
+    return caps.utf8 ? rt::cp437::toUtf8(glyph).size() : 1;
+}
 
 }  // namespace
 
@@ -59,7 +65,7 @@ size_t ByteFloor::next(const rt::TextScreen& shown, const rt::TextScreen& next) 
             size_t move = cup(r, c);
             if (row == r) {
                 size_t reprint = 0;
-                for (int g = col; g < c; ++g) reprint += rt::cp437::toUtf8(presenter.lookOf(next.at(r, g)).glyph).size();
+                for (int g = col; g < c; ++g) reprint += glyphBytes(caps, presenter.lookOf(next.at(r, g)).glyph);
                 move = std::min({move, alongRow(col, c), reprint});
             } else if (row == r - 1 && col >= 0 && col < next.width()) {
                 move = std::min(move, c == 0 ? 2 : 1 + alongRow(col, c));
@@ -73,7 +79,7 @@ size_t ByteFloor::next(const rt::TextScreen& shown, const rt::TextScreen& next) 
                 int run = 1;
                 while (s + run < end && presenter.lookOf(next.at(r, s + run)) == look) ++run;
                 total += pen.set(look);
-                const size_t glyph = rt::cp437::toUtf8(look.glyph).size();
+                const size_t glyph = glyphBytes(caps, look.glyph);
                 size_t cost = glyph * static_cast<size_t>(run);
                 if (run > 1 && caps.repeat && (glyph == 1 || caps.repeatAny)) cost = std::min(cost, glyph + csi(run - 1));
                 if (look.glyph == ' ' && caps.eraseInBackground) cost = std::min(cost, csi(run));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 #include "rt/screen.h"
 #include "rt/internal/terminal_output.h"
@@ -25,7 +24,7 @@ public:
 
 private:
     rt::term::Capabilities caps_;
-    std::optional<rt::Colour> fore_, back_;
+    rt::term::Presenter::LookColour fore_, back_;
     int row_ = -1, col_ = -1;
 };
 

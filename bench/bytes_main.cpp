@@ -1,11 +1,13 @@
 // Bytes per frame, ours against ncurses: the recorded sessions and made-up
 // desktop changes through both sides into a pipe, every byte counted, every
 // frame decoded by the VT model and checked against what it should show.
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "byte_floor.h"
+#include "rt/cp437.h"
 #include "frame_pairs.h"
 #include "json_writer.h"
 #include "ncurses_peer.h"
@@ -84,6 +86,32 @@ void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int row
     json.endArray().endObject();
 }
 
+// Ours and the floor alone, frame by frame (for a terminal the ncurses peer
+// cannot draw for).
+void measureOurs(bench::JsonWriter& json, const TerminalSetup& setup, int rows) {
+    const tools::FrameRecording& rec = bench::session(rows);
+    Measured ours(true, rows, setup);
+    json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
+    const rt::TextScreen* shown = nullptr;
+    bench::ByteFloor floor(setup.ours);
+    const rt::TextScreen blank(rt::kScreenColumns, rows);
+    for (size_t i = 0; i < rec.frames.size(); ++i) {
+        const auto& f = rec.frames[i];
+        const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
+                                  std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
+        json.beginObject()
+            .value("kind", f.kind)
+            .value("keys", f.keys)
+            .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
+            .value("ours", static_cast<long>(ours.present(shown, f.screen, f.cursor, where)))
+            .value("mediumShades", static_cast<long>(std::count_if(f.screen.cells().begin(), f.screen.cells().end(),
+                                                                    [](rt::Cell c) { return c.ch == rt::cp437::kMediumShade; })))
+            .endObject();
+        shown = &f.screen;
+    }
+    json.endArray().endObject();
+}
+
 // Bytes for one change from the first frame, both sides starting from it.
 void measureChange(bench::JsonWriter& json, const TerminalSetup& setup, const bench::FramePair& p, int rows,
                    long cells) {
@@ -109,6 +137,11 @@ int main() {
         json.beginObject().beginArray("sessions");
         for (const TerminalSetup& setup : bench::kSetups)
             for (int rows : bench::kTextModes) measureSession(json, setup, rows);
+        json.endArray();
+
+        json.beginArray("sevenBit");
+        for (const TerminalSetup& setup : {bench::setups::kSevenBitSilent, bench::setups::kSevenBitTrustingRep})
+            for (int rows : bench::kTextModes) measureOurs(json, setup, rows);
         json.endArray();
 
         // How the cost grows with the cells changed, at each text mode.

@@ -50,8 +50,8 @@ NcursesPeer::NcursesPeer(int rows, const char* term, rt::term::ColourMode colour
             return colours == rt::term::ColourMode::Ansi16 ? rt::term::ansiIndex(c)
                                                            : rt::term::nearestPaletteIndex(c.rgb());
         };
-        if (init_extended_pair(attr + 1, colour(rt::attrFore(static_cast<uint8_t>(attr))),
-                               colour(rt::attrBack(static_cast<uint8_t>(attr)))) == ERR)
+        if (init_extended_pair(attr + 1, colour(rt::Attr::ofByte(static_cast<uint8_t>(attr)).fore()),
+                               colour(rt::Attr::ofByte(static_cast<uint8_t>(attr)).back())) == ERR)
             throw std::runtime_error("ncurses: init_extended_pair failed");
     }
 }
@@ -69,10 +69,10 @@ void NcursesPeer::putRun(int row, int from, int to, const rt::TextScreen& next) 
     for (int c = from; c < to; ++c) {
         const rt::Cell cell = next.at(row, c);
         const wchar_t text[2] = {static_cast<wchar_t>(rt::cp437::toUnicode(cell.ch)), 0};
-        int pair = cell.attr + 1;
+        int pair = cell.attr.byte() + 1;
         attr_t attrs = A_NORMAL;
         if (eightColours_) {
-            const int fore = rt::term::ansiIndex(rt::attrFore(cell.attr)), back = rt::term::ansiIndex(rt::attrBack(cell.attr));
+            const int fore = rt::term::ansiIndex(cell.attr.fore()), back = rt::term::ansiIndex(cell.attr.back());
             pair = ((fore & 7) ^ 7) * 8 + (back & 7);
             if (fore >= 8) attrs |= A_BOLD;
             if (back >= 8) attrs |= A_BLINK;

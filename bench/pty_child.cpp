@@ -48,6 +48,28 @@ PtyChild::PtyChild(const std::vector<std::string>& argv, const std::vector<std::
     }
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     lastPiece_ = started_;
+    reader_ = std::thread([this] { readAll(); });
+}
+
+void PtyChild::readAll() {
+    std::string buf(65536, '\0');
+    while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        const int ready = poll(&p, 1, 20);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        const ssize_t n = ready > 0 ? read(master_, buf.data(), buf.size()) : -1;
+        const Clock::time_point at = Clock::now();
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        const std::lock_guard lock(readMutex_);
+        if (n <= 0) {  // EIO: the child has closed the terminal
+            closed_ = true;
+            readReady_.notify_all();
+            return;
+        }
+        read_.push_back({buf.substr(0, static_cast<size_t>(n)), at});
+        readReady_.notify_all();
+    }
 }
 
 PtyChild::~PtyChild() {
@@ -55,6 +77,8 @@ PtyChild::~PtyChild() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
     if (master_ >= 0) close(master_);
     if (execTime_) munmap(execTime_, sizeof(Clock::rep));
 }
@@ -76,26 +100,25 @@ void PtyChild::sendDueAnswers() {
 }
 
 bool PtyChild::readSome(Clock::time_point deadline) {
-    pollfd p{master_, POLLIN, 0};
-    int ready = 0;
+    Read piece;
     for (;;) {
         sendDueAnswers();
         // Wake for a held answer falling due as well as for output.
         const auto until = held_.empty() ? deadline : std::min(deadline, held_.front().first);
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (ready < 0 && errno == EINTR) return true;
-        if (ready != 0 || held_.empty() || Clock::now() >= deadline) break;
+        std::unique_lock lock(readMutex_);
+        readReady_.wait_until(lock, until, [&] { return !read_.empty() || closed_; });
+        if (!read_.empty()) {
+            piece = std::move(read_.front());
+            read_.pop_front();
+            break;
+        }
+        if (closed_ || Clock::now() >= deadline) return false;
     }
-    if (ready <= 0) return false;
-    char buf[65536];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    lastPiece_ = Clock::now();
-    if (n <= 0) return false;  // EIO: the child has closed the terminal
-    output_.append(buf, static_cast<size_t>(n));
+    lastPiece_ = piece.at;
+    output_ += piece.bytes;
     pieces_.push_back({output_.size(), lastPiece_});
     if (answer_) {
-        std::string answer = answer_(std::string_view(buf, static_cast<size_t>(n)));
+        std::string answer = answer_(piece.bytes);
         if (answer.empty()) return true;
         if (answerDelay_.count() == 0) answersSent_.push_back({write(answer), output_.size(), lastPiece_});
         else held_.emplace_back(lastPiece_ + answerDelay_, std::move(answer));
@@ -128,21 +151,26 @@ std::chrono::nanoseconds PtyChild::cpuTime() const {
     return std::chrono::nanoseconds(ns);
 }
 
+long PtyChild::peakRssKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    throw std::runtime_error("cannot read the program's peak memory");
+}
+
 PtyChild::Ending PtyChild::wait(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     Ending end;
-    rusage ru{};
     for (;;) {
-        const pid_t done = wait4(pid_, &end.status, WNOHANG, &ru);
+        const pid_t done = waitpid(pid_, &end.status, WNOHANG);
         if (done == pid_) break;
-        if (done < 0) throw std::system_error(errno, std::generic_category(), "wait4");
+        if (done < 0) throw std::system_error(errno, std::generic_category(), "waitpid");
         if (Clock::now() > deadline) throw std::runtime_error("the program did not end");
         // Keep draining, so that its last writes cannot block it.
         if (!readSome(std::min(deadline, Clock::now() + std::chrono::milliseconds(5))))
             usleep(1000);
     }
     pid_ = -1;
-    end.peakRssKb = ru.ru_maxrss;
     return end;
 }
 

@@ -1,14 +1,21 @@
 // A program run on a pseudo-terminal of a given size, watched from outside:
 // its output read with the time each piece arrived, keys written to it,
-// its CPU time and, at the end, its exit status and peak memory.
+// its CPU time and, at the end, its exit status and peak memory. A thread
+// of its own reads and timestamps every piece before anything parses it, so
+// that the time spent answering never delays when output is seen to come.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,17 +71,22 @@ public:
 
     // The time the program has spent on a CPU so far.
     std::chrono::nanoseconds cpuTime() const;
+    // The program's peak resident memory so far (VmHWM). Not wait4's
+    // ru_maxrss: that keeps the forked copy of this process from before the
+    // execve, which is larger than the program.
+    long peakRssKb() const;
 
     struct Ending {
-        int status = -1;     // from waitpid
-        long peakRssKb = 0;  // ru_maxrss
+        int status = -1;  // from waitpid
     };
     // Waits for the program to end (reading what it still writes).
     Ending wait(std::chrono::milliseconds timeout);
 
 private:
-    // One read with a deadline; false when nothing came in time.
+    // Takes the next piece the reader has read, by the deadline; false when
+    // none came in time or the terminal was closed.
     bool readSome(Clock::time_point deadline);
+    void readAll();  // the reader thread
     void sendDueAnswers();
 
     pid_t pid_ = -1;
@@ -88,6 +100,17 @@ private:
     std::vector<SentAnswer> answersSent_;
     std::vector<Piece> pieces_;
     void* execTime_ = nullptr;  // shared with the child: its clock just before execve
+
+    struct Read {
+        std::string bytes;
+        Clock::time_point at;
+    };
+    std::mutex readMutex_;
+    std::condition_variable readReady_;
+    std::deque<Read> read_;  // read, not yet taken
+    bool closed_ = false;    // the reader met the end
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
 };
 
 }  // namespace bench

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "first_frame_file.h"
 #include "frame_pairs.h"
 #include "json_writer.h"
 #include "pty_child.h"
@@ -124,6 +126,7 @@ struct Start {
     const char* finalColours = nullptr;
     size_t repaintBytes = 0;
     double repaintMicros = 0;  // from the answers' write to the last byte after them
+    double exitMicros = 0;     // from the closing key to the program's end
 };
 
 // The piece of output after which the model, fed from the start, first shows
@@ -197,11 +200,12 @@ Start startUp(const Side& side, const std::vector<std::string>& argv, int rows, 
         if (s.repaintBytes) s.repaintMicros = micros(last - answered.sent);
         s.finalColours = checkShown(w.terminal, frame, side.who);
     }
-    w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
+    s.peakRssKb = w.child.peakRssKb();
+    const auto closed = w.child.write(side.ours ? "\x1b[1;3S" : "q");  // Alt+F4, nothing edited: no question
     const auto end = w.child.wait(10s);
+    s.exitMicros = micros(bench::Clock::now() - closed);
     checkEnding(end, side.who);
     if (!dir.names().empty()) throw std::runtime_error(std::string(side.who) + " wrote a file without being asked to");
-    s.peakRssKb = end.peakRssKb;
     return s;
 }
 
@@ -213,7 +217,8 @@ void writeStart(bench::JsonWriter& json, const Start& s) {
         .value("peakRssKb", s.peakRssKb)
         .value("colours", s.colours)
         .value("frameBytes", static_cast<long>(s.frameBytes))
-        .value("bytesAfter", static_cast<long>(s.bytesAfter));
+        .value("bytesAfter", static_cast<long>(s.bytesAfter))
+        .value("exitMicros", s.exitMicros);
     if (s.answeredMicros) json.value("answeredMicros", s.answeredMicros);
     if (s.finalColours)
         json.value("repaintBytes", static_cast<long>(s.repaintBytes))
@@ -266,11 +271,12 @@ void measureKeys(bench::JsonWriter& json, const std::string& binary, int rows, c
     json.endArray();
     w.child.write("\x1b[1;3S");  // Alt+F4: the save question, since colours changed
     w.child.readUntilQuiet(kQuiet, bench::Clock::now());
+    const long peakRssKb = w.child.peakRssKb();
     w.child.write("n");  // No: end without saving
     const auto end = w.child.wait(10s);
     checkEnding(end, "huebench");
     if (!dir.names().empty()) throw std::runtime_error("huebench saved although told not to");
-    json.value("peakRssKb", end.peakRssKb);
+    json.value("peakRssKb", peakRssKb);
 }
 
 int usage() {
@@ -293,11 +299,12 @@ int main(int argc, char** argv) {
         json.beginObject().value("runs", static_cast<long>(runs)).value("seed", static_cast<long>(seed)).beginArray("modes");
         for (int rows : {25, 50}) {
             // The peer's frame: the session's first, in a file of its own.
-            tools::FrameRecording first;
-            first.rows = rows;
-            first.frames.push_back(bench::session(rows).frames.front());
-            const std::string frameFile = frames.path() + "/first-80x" + std::to_string(rows) + ".frames";
-            tools::saveFrameRecording(frameFile, first);
+            const std::string frameFile = frames.path() + "/first-80x" + std::to_string(rows) + ".frame";
+            {
+                std::ofstream file(frameFile);
+                file << bench::firstFrameFile(bench::session(rows).frames.front());
+                if (!file.flush()) throw std::runtime_error("cannot write " + frameFile);
+            }
 
             // Every start of both programs on every terminal, in one random
             // order, so that neither sees a quieter machine than the other.

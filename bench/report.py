@@ -139,9 +139,21 @@ WHY = {
               "Presenting only when the program waits for input, or when one event procedure has run long, sends one.",
     "wallpaper": "The same two frames: the bytes of the bare picture come on top of those of the final frame. One "
                  "frame per key closes it.",
-    "startup": "Ours waits for the answers to its start-up queries before the first frame; the round trip through "
-               "the pty is counted, and what the program does after the answers (deciding, encoding, writing the "
-               "frame). Less to do once the answers are in, or a smaller binary to load, would close it.",
+    "startup": "At 80×25 ours stands close to the line (over four runs of this benchmark on this machine "
+               "0.76–1.01 of the minimal program, 0.61–0.77 at 80×50, where that program has more to draw). "
+               "Between the queries and the frame is the program's own work (terminfo, the locale, building the "
+               "form, composing, about half a millisecond) besides the answers' round trip; by callgrind its "
+               "largest parts before the frame are the loader's symbol lookups, the static set-up of the "
+               "wallpaper pictures' strings and binding the event procedures by name. Less of those would close "
+               "it.",
+    "distant": "The answers' round trip alone (2 ms) is about the minimal program's whole start-up, and ours cannot "
+               "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
+               "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "
+               "and drawn again when they come, which counts with the repaint; so the goal stays missed by the "
+               "round trip.",
+    "memory": "At 80×25 the two are the same to within some 10 KB of 2.6 MB, most of which is the C library's "
+              "pages; what ours holds besides is the part of its own binary that a start touches (about 440 KB of "
+              "650 KB). Touching fewer of its pages at start would close it.",
     "silent": "Against a terminal that answers nothing the first frame waits for the DA1 answer until the wait "
               "runs out; a shorter wait would close it at the risk of a frame in the wrong colours on a slow link.",
     "session": "A frame kind costs more than ncurses' on this terminal; see the tables below.",
@@ -236,6 +248,28 @@ def build_report(res):
     md.append(table(["terminal", "text mode", "frames", "ours", "ncurses", "floor", "ours/ncurses", "ours/floor"],
                     rows))
 
+    # A terminal that does not decode UTF-8 and answers nothing.
+    if "sevenBit" in bytes_results:
+        md.append("\n### A silent terminal that does not decode UTF-8\n")
+        md.append(f"Command: {CMD_BYTES}. The session on a terminal named xterm-256color that answers nothing, "
+                  "where the locale is not UTF-8: no byte above 0x7F, lines and shades through the DEC set, the "
+                  "medium shade as `#`; 256 colours and bce from terminfo, no repeat (none was proven). The ncurses "
+                  "peer draws in UTF-8 and is not run here. The floor counts one byte a character and leaves out the "
+                  "switches between the DEC set and ASCII and the text cursor; *trusting REP* is ours told to "
+                  "repeat ASCII characters as terminfo's `rep` claims, on a terminal that does. The `#` frames are "
+                  "the session's frames with the medium-shade wallpaper.\n")
+        rows = []
+        for s in bytes_results["sevenBit"]:
+            fr = s["frames"]
+            hashes = [f for f in fr if f["mediumShades"] > 500 and f["kind"] == "pattern"]
+            o, fl = sum(f["ours"] for f in fr), sum(f["floor"] for f in fr)
+            ho, hf = sum(f["ours"] for f in hashes), sum(f["floor"] for f in hashes)
+            rows.append([s["setup"], f"80×{s['rows']}", fmt_int(o), fmt_int(fl), f"{ratio(o, fl):.3f}", len(hashes),
+                         fmt_int(ho / len(hashes)) if hashes else "—", fmt_int(hf / len(hashes)) if hashes else "—",
+                         fmt_int((ho - hf) / len(hashes)) if hashes else "—"])
+        md.append(table(["terminal", "text mode", "session, ours", "floor", "ours/floor", "`#` frames",
+                         "`#` frame, ours (mean)", "floor", "ours − floor"], rows))
+
     # Frames per key, from the real program.
     md.append("\n### Frames per key\n")
     md.append(f"Command: {CMD_FRAMES}. The session's keys sent again to the real program: the frames it shows for "
@@ -316,6 +350,10 @@ def build_report(res):
         head_row += [f"80×{r} ours", "ncurses", "ratio"]
     md.append(table(head_row, rows))
     goals.append(("time", "time per frame, worst kind and mode", "≤ 1.0", fmt_ratio(worst_time), worst_time <= 1.0))
+    desktop = [ratio(times.get(("kind", "whole desktop", f"80x{r}", "ours"), float("nan")),
+                     times.get(("kind", "whole desktop", f"80x{r}", "ncurses"), float("nan"))) for r in modes]
+    goals.append(("time", "time per frame, whole desktop, ours / ncurses (80×25 / 43 / 50)", "≤ 0.1",
+                  " / ".join(fmt_ratio(x) for x in desktop), all(x <= 0.1 for x in desktop)))
 
     # Growth.
     md.append("\n### How the cost grows (xterm)\n")
@@ -345,10 +383,12 @@ def build_report(res):
               "the program's execve to the last byte of the first frame: the output is replayed piece by piece on "
               "the VT model, and the frame is complete with the piece after which the screen shows it, in the "
               "colours it keeps (a first frame in other colours and its repaint both count). The answers' round "
-              "trips are included. The peer is a minimal ncurses program that draws the same first frame through "
-              "the same pty and waits for a key. Medians, with the 25th and 75th percentiles; the colours column "
-              "says which colours each side's first frame came in (it must show the frame exactly in one of "
-              "them); peak resident memory from wait4.\n")
+              "trips are included. The peer is a minimal C program (`bench/first_frame_peer.c`, ncurses alone) that "
+              "reads the same first frame as runs of one character in one colour pair, a few kilobytes, draws it "
+              "with one refresh, asks the terminal nothing and waits for a key, through the same pty. Medians, with "
+              "the 25th and 75th percentiles; the colours column says which colours each side's first frame came "
+              "in (it must show the frame exactly in one of them); peak resident memory is the program's own "
+              "high-water mark (VmHWM in /proc/PID/status) just before it is closed, the median of its starts.\n")
     rows = []
     starts = {}
     frame_bytes = {}
@@ -365,11 +405,13 @@ def build_report(res):
             rows.append([s["setup"], f"80×{m['rows']}", f"{len(ours)} + {len(peer)}", spread_ms(ours, "micros"),
                          spread_ms(peer, "micros"), fmt_ratio(ratio(o, p)), exact(x["frameBytes"] for x in ours),
                          f"{colours} / {peer[0]['colours']}",
-                         fmt_int(max(x["peakRssKb"] for x in ours)), fmt_int(max(x["peakRssKb"] for x in peer))])
+                         fmt_int(statistics.median(x["peakRssKb"] for x in ours)),
+                         fmt_int(statistics.median(x["peakRssKb"] for x in peer))])
     md.append(table(["terminal", "mode", "runs, ours + ncurses", "start-up ms, ours", "ncurses program", "ratio",
                      "first frame bytes, ours", "colours, ours / ncurses", "peak RSS KB, ours", "ncurses program"],
                     rows))
     phases_table(md, pty)
+    exit_table(md, pty)
     late_table(md, pty, frame_bytes, goals)
     for (r, name), (o, p, s) in sorted(starts.items()):
         if s.get("late"):
@@ -381,10 +423,16 @@ def build_report(res):
                           extra <= SILENT_EXTRA_MS))
         elif "answerDelayMs" in s:
             goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}",
-                          "none (counted)", fmt_ratio(ratio(o, p)), None))
+                          "≤ 1.1 of the ncurses program", fmt_ratio(ratio(o, p)), ratio(o, p) <= 1.1))
         else:
-            goals.append(("startup", f"start-up, answers included, {name}, 80×{r}", "≤ 1.0 of the ncurses program",
-                          fmt_ratio(ratio(o, p)), ratio(o, p) <= 1.0))
+            goals.append(("startup", f"start-up, answers at once, {name}, 80×{r}", "≤ 0.8 of the ncurses program",
+                          fmt_ratio(ratio(o, p)), ratio(o, p) <= 0.8))
+    for m in pty["modes"]:
+        every = [s for s in m["setups"]]
+        o = statistics.median(x["peakRssKb"] for s in every for x in s["ours"])
+        p = statistics.median(x["peakRssKb"] for s in every for x in s["peer"])
+        goals.append(("memory", f"peak resident memory at start-up, 80×{m['rows']}: ours / the ncurses program",
+                      "≤ 1.0", f"{fmt_int(o)} / {fmt_int(p)} KB", o <= p))
     rows = []
     key_cpu_worst = 0.0
     for m in pty["modes"]:
@@ -458,6 +506,23 @@ def phases_table(md, pty):
 
 # A terminal whose answers come after the wait for the first frame: that
 # frame in the colours chosen without them, then the repaint they bring.
+def exit_table(md, pty):
+    rows = []
+    for m in pty["modes"]:
+        for s in m["setups"]:
+            if "exitMicros" not in s["ours"][0]:
+                return
+            rows.append([s["setup"], f"80×{m['rows']}",
+                         f"{statistics.median(x['exitMicros'] for x in s['ours']) / 1000:.1f}",
+                         f"{statistics.median(x['exitMicros'] for x in s['peer']) / 1000:.1f}"])
+    md.append("\nClosing: from the key that ends each program (Alt+F4 for ours, q for the ncurses program), sent "
+              "when nothing more came for 150 ms after the first frame, to the end of the process (ms, median). "
+              "Where the terminal has answered nothing, ours waits until 2 s after its queries, for answers that "
+              "may still be on their way over a slow link and would otherwise reach the shell; where the answers "
+              "came (late ones too), it asks for DA1 once more and reads the answer, a few round trips at most.\n")
+    md.append(table(["terminal", "mode", "ours", "ncurses program"], rows))
+
+
 def late_table(md, pty, frame_bytes, goals):
     rows = []
     delay = None

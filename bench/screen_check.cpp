@@ -23,9 +23,10 @@ std::string checkScreen(const testing_support::VtModel& vt, const rt::TextScreen
         for (int c = 0; c < frame.width(); ++c) {
             const rt::Cell want = frame.at(r, c);
             const testing_support::VtCell& got = vt.cell(r, c);
-            const char32_t ch = rt::cp437::toUtf8(want.ch) == " " ? U' ' : rt::cp437::toUnicode(want.ch);
-            const auto& fore = colours[static_cast<size_t>(rt::attrFore(want.attr).index())];
-            const auto& back = colours[static_cast<size_t>(rt::attrBack(want.attr).index())];
+            char32_t ch = rt::cp437::toUtf8(want.ch) == " " ? U' ' : rt::cp437::toUnicode(want.ch);
+            auto fore = colours[static_cast<size_t>(want.attr.fore().index())];
+            auto back = colours[static_cast<size_t>(want.attr.back().index())];
+            if (!vt.decodesUtf8()) testing_support::shownInSevenBits(want.ch, fore, back, ch);
             if (testing_support::looksLike(got, ch, fore, back)) continue;
             char buf[160];
             std::snprintf(buf, sizeof buf, "(%d,%d): want U+%04X %s on %s, got U+%04X %s on %s", r, c,

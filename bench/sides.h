@@ -58,6 +58,19 @@ inline constexpr TerminalSetup kLinuxConsole{"linux (framebuffer console)", "lin
                                               .brightBackgroundByBlink = true},
                                              profiles::kLinuxFramebuffer, profiles::kLinuxFramebuffer,
                                              ColourMode::Ansi16};
+// A terminal that answers nothing, where the locale is not UTF-8: no byte
+// above 0x7F, lines through the DEC set, the medium shade as #; no repeat
+// proven, bce and 256 colours from terminfo. Ours and the floor only: the
+// ncurses peer draws in UTF-8. Beside it ours told to trust the repeat of
+// ASCII (which terminfo's rep claims), checked on a terminal that does it.
+inline constexpr TerminalSetup kSevenBitSilent{
+    "a silent terminal that does not decode UTF-8", "xterm-256color",
+    {.colour = ColourMode::Palette256, .eraseInBackground = true, .utf8 = false},
+    profiles::silent(profiles::latin1(profiles::kUrxvt)), profiles::silent(profiles::latin1(profiles::kUrxvt))};
+inline constexpr TerminalSetup kSevenBitTrustingRep{
+    "the same, trusting REP", "xterm-256color",
+    {.colour = ColourMode::Palette256, .repeat = true, .eraseInBackground = true, .utf8 = false},
+    profiles::silent(profiles::latin1(profiles::kXterm)), profiles::silent(profiles::latin1(profiles::kXterm))};
 }  // namespace setups
 
 // The setups measured; the first is the headline.

@@ -24,7 +24,7 @@ void appendRow(std::string& out, const rt::TextScreen& screen, int row) {
         while (c + run < screen.width() && screen.at(row, c + run) == cell) ++run;
         out += ' ';
         appendHexByte(out, cell.ch);
-        appendHexByte(out, cell.attr);
+        appendHexByte(out, cell.attr.byte());
         if (run > 1) {
             out += '*';
             out += std::to_string(run);
@@ -102,7 +102,7 @@ int readRow(const Reader& in, std::string_view line, rt::TextScreen& screen) {
         int cell = 0;
         if (token.size() != 4 || !toInt(token, cell, 16)) in.fail("bad cell '" + std::string(token) + "'");
         if (run > screen.width() - col) in.fail("row " + std::to_string(row) + " is too long");
-        for (; run > 0; --run) screen.at(row, col++) = rt::Cell{static_cast<uint8_t>(cell >> 8), static_cast<uint8_t>(cell)};
+        for (; run > 0; --run) screen.at(row, col++) = rt::Cell{static_cast<uint8_t>(cell >> 8), rt::Attr::ofByte(static_cast<uint8_t>(cell))};
     }
     if (col != screen.width()) in.fail("row " + std::to_string(row) + " is too short");
     return row;

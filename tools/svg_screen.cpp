@@ -233,9 +233,9 @@ std::string screenToSvg(const rt::TextScreen& s) {
     ShadePatterns shades;
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
-            const int back = rt::attrBack(s.at(r, c).attr).index();
+            const int back = s.at(r, c).attr.back().index();
             int end = c + 1;
-            while (end < s.width() && rt::attrBack(s.at(r, end).attr).index() == back) ++end;
+            while (end < s.width() && s.at(r, end).attr.back().index() == back) ++end;
             addRect(backgrounds[fillOf(back)], c * kCellWidth, r * kCellHeight, (end - c) * kCellWidth, kCellHeight);
             c = end;
         }
@@ -243,12 +243,12 @@ std::string screenToSvg(const rt::TextScreen& s) {
     for (int r = 0; r < s.height(); ++r)
         for (int c = 0; c < s.width();) {
             const rt::Cell& cell = s.at(r, c);
-            const int fore = rt::attrFore(cell.attr).index();
+            const int fore = cell.attr.fore().index();
             int end = c + 1;
             if (const LineGlyph* g = lineGlyph(cell.ch)) {
                 addLines(strokes, *g, r, c, fore);
             } else if (drawnAsShape(cell.ch)) {
-                while (end < s.width() && s.at(r, end).ch == cell.ch && rt::attrFore(s.at(r, end).attr).index() == fore)
+                while (end < s.width() && s.at(r, end).ch == cell.ch && s.at(r, end).attr.fore().index() == fore)
                     ++end;
                 addBlock(shapes, shades, cell.ch, r, c, end - c, fore);
             }
@@ -260,9 +260,9 @@ std::string screenToSvg(const rt::TextScreen& s) {
     strokes.appendTo(out);
     for (int r = 0; r < s.height(); ++r) {
         for (int c = 0; c < s.width();) {
-            const int fore = rt::attrFore(s.at(r, c).attr).index();
+            const int fore = s.at(r, c).attr.fore().index();
             int end = c + 1;
-            while (end < s.width() && rt::attrFore(s.at(r, end).attr).index() == fore) ++end;
+            while (end < s.width() && s.at(r, end).attr.fore().index() == fore) ++end;
             std::string text;
             bool blank = true;
             for (int i = c; i < end; ++i) {

@@ -47,13 +47,13 @@ TEST(Ok, SavedColoursAreThereOnTheNextStart) {
     {
         auto s = startHuebench();
         editDesktop(*s);
-        EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol).attr, 0x27);
+        EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol).attr.byte(), 0x27);
         s->key(rt::keyEnter);
         ASSERT_TRUE(s->finished());
         EXPECT_EQ(s->exitCode(), 0);
     }
     auto s = startHuebench();
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x27}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, rt::Attr::ofByte(0x27)}));
     EXPECT_EQ(settingsChanged(*s), 0);
 }
 
@@ -92,7 +92,7 @@ TEST(Default, PutsBackTheStartUpAppearanceNotTheFilesAndCountsAsAnEdit) {
     selectElement(*s, kDesktop);
     s->alt('D');
     EXPECT_EQ(appearanceOf(*s), kStartAppearance);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, rt::Attr::ofByte(0x07)}));
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_EQ(m.SettingsChanged, -1);
         EXPECT_EQ(m.DialogForeColor, 0);

@@ -34,7 +34,7 @@ TEST_P(ElementList, ShowsTheElementsColoursAndMarksThem) {
 
     const int16_t sampleBack = c.back < 0 ? kDialogBack : c.back;
     const rt::Rect sample = controlRect(*s, "lblSample");
-    EXPECT_EQ(s->cell(sample.top + 1, sample.left + 1).attr, sampleBack * 16 + c.fore) << c.text;
+    EXPECT_EQ(s->cell(sample.top + 1, sample.left + 1).attr.byte(), sampleBack * 16 + c.fore) << c.text;
     EXPECT_TRUE(swatchMarked(*s, controlRect(*s, "picFColor", c.fore))) << c.text;
     EXPECT_EQ(shows(*s, "BackColor"), c.back >= 0) << c.text;
     if (c.back >= 0) {
@@ -103,7 +103,7 @@ TEST(ElementListDialogBox, SwatchesRecolourTheDialogOnly) {
     EXPECT_EQ(before, -1);
     EXPECT_EQ(appearanceOf(*s), kStartAppearance) << "no screen setting changes";
     const rt::Rect list = controlRect(*s, "lstColorElement");
-    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr, 0x12);
+    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr.byte(), 0x12);
 }
 
 TEST(ElementListRoundTrip, APickedColourIsShownWhenTheEntryIsChosenAgain) {

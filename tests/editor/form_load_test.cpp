@@ -35,7 +35,7 @@ TEST(FormLoad, WithoutSettingsFileCommitsTheStartUpAppearance) {
         EXPECT_EQ(m.chkThreeD.value(), 1);
         EXPECT_EQ(m.chkShadow.value(), 1);
     });
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, rt::Attr::ofByte(0x07)}));
     EXPECT_FALSE(std::ifstream("Huebench.INI").good()) << "loading writes nothing";
 }
 
@@ -64,7 +64,7 @@ TEST(FormLoad, SettingsFileOfAPreviousSaveIsShown) {
     writeFile("Huebench.INI", settingsText(settings(kSaved, 4, 15, 1)));
     auto s = startHuebench();
     EXPECT_EQ(appearanceOf(*s), kSaved);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x1E}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, rt::Attr::ofByte(0x1E)}));
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[0], m.SchemeSnapshot[0] + 18, kStartAppearance.begin()));
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[1], m.SchemeSnapshot[1] + 18, kSaved.begin()));
@@ -81,7 +81,7 @@ TEST(FormLoad, SettingsFileOfAPreviousSaveIsShown) {
         EXPECT_EQ(m.lblSample.backColor(), 1);
     });
     const rt::Rect list = testing_support::controlRect(*s, "lstColorElement");
-    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr, 0x1F) << "an unselected entry";
+    EXPECT_EQ(s->cell(list.top + 2, list.left + 1).attr.byte(), 0x1F) << "an unselected entry";
 }
 
 TEST(FormLoad, ReadsTheFileWhateverCaseItsNameIsSpelled) {
@@ -112,7 +112,7 @@ TEST_P(FormLoadFallsBack, ToTheStartUpAppearance) {
     writeFile("Huebench.INI", GetParam().bytes);
     auto s = startHuebench();
     EXPECT_EQ(appearanceOf(*s), kStartAppearance) << GetParam().what;
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07})) << GetParam().what;
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, rt::Attr::ofByte(0x07)})) << GetParam().what;
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) {
         EXPECT_TRUE(std::equal(m.SchemeSnapshot[1], m.SchemeSnapshot[1] + 18, kStartAppearance.begin()));
         EXPECT_EQ(m.SchemeSnapshot[1][18], 0);

@@ -16,11 +16,11 @@ TEST(Wallpaper, PatternsAreTheDesktopCharacter) {
     auto s = startHuebench();
     selectWallpaper(*s, 4);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 254);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, 0x07}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{254, rt::Attr::ofByte(0x07)}));
     EXPECT_EQ(settingsChanged(*s), -1);
     s->key(rt::keyHome);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 176);
-    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, 0x07}));
+    EXPECT_EQ(s->cell(kDesktopRow, kDesktopCol), (rt::Cell{176, rt::Attr::ofByte(0x07)}));
 }
 
 // Chosen with the mouse from the open list.
@@ -42,7 +42,7 @@ TEST(Wallpaper, PictureBecomesTheDesktop) {
     inspect(*s, [&](editor::Huebench& m, rt::Runtime&) { EXPECT_EQ(m.cboWallpaper.selectedIndex(), 7); });
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopPattern], 0) << "the drawn screen is the desktop";
     EXPECT_EQ(focusedName(*s), "cboWallpaper");
-    EXPECT_EQ(s->cell(3, 19), (rt::Cell{0xDA, 0x0E})) << "the picture's first corner";
+    EXPECT_EQ(s->cell(3, 19), (rt::Cell{0xDA, rt::Attr::ofByte(0x0E)})) << "the picture's first corner";
     EXPECT_EQ(settingsChanged(*s), -1);
 }
 
@@ -64,8 +64,8 @@ TEST_P(CheckBoxes, WriteTheNegatedValueAndTheScreenFollows) {
     auto look = [&] {
         return c.entry == rt::ThreeD ? s->cell(ok.top, ok.left).attr : s->cell(form.top + 1, form.right()).attr;
     };
-    const uint8_t on = c.entry == rt::ThreeD ? 0x7F : 0x08;
-    const uint8_t off = c.entry == rt::ThreeD ? 0x70 : 0x07;
+    const rt::Attr on = rt::Attr::ofByte(c.entry == rt::ThreeD ? 0x7F : 0x08);
+    const rt::Attr off = rt::Attr::ofByte(c.entry == rt::ThreeD ? 0x70 : 0x07);
     ASSERT_EQ(look(), on);
 
     s->alt(c.accessKey);

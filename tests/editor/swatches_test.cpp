@@ -39,8 +39,8 @@ TEST_P(SwatchRing, ArrowKeysMoveTheMarkAndTheDesktopFollows) {
 
     const rt::AppearanceEntry entry = c.back ? rt::DesktopBack : rt::DesktopFore;
     EXPECT_EQ(appearanceOf(*s)[entry], c.expected) << describe(c);
-    const uint8_t attr = s->cell(kDesktopRow, kDesktopCol).attr;
-    EXPECT_EQ(c.back ? attr >> 4 : attr & 15, c.expected) << describe(c);
+    const rt::Attr attr = s->cell(kDesktopRow, kDesktopCol).attr;
+    EXPECT_EQ(c.back ? attr.back().index() : attr.fore().index(), c.expected) << describe(c);
     EXPECT_TRUE(swatchMarked(*s, controlRect(*s, array, c.expected))) << describe(c);
     if (c.expected != c.start) {
         EXPECT_FALSE(swatchMarked(*s, controlRect(*s, array, c.start))) << describe(c);
@@ -138,16 +138,16 @@ TEST(Swatches, BricksAreDrawnAgainAfterAClickButNotAfterAnArrowKey) {
     selectElement(*s, kDesktop);
     const rt::Cell joint = s->cell(0, 2);  // the first joint of the top course
     ASSERT_EQ(joint.ch, 0xC1);
-    ASSERT_EQ(joint.attr, 0x07);
+    ASSERT_EQ(joint.attr.byte(), 0x07);
 
     clickControl(*s, "picFColor", 14);
-    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E}));
+    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, rt::Attr::ofByte(0x0E)}));
     EXPECT_EQ(focusedName(*s), "cboWallpaper");
 
     s->alt('F');
     s->key(rt::keyRight);
     EXPECT_EQ(appearanceOf(*s)[rt::DesktopFore], 15);
-    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, 0x0E})) << "the picture stays as drawn";
+    EXPECT_EQ(s->cell(0, 2), (rt::Cell{0xC1, rt::Attr::ofByte(0x0E)})) << "the picture stays as drawn";
     EXPECT_EQ(focusedName(*s), "picFColor(15)");
 }
 

@@ -124,7 +124,7 @@ std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSes
         for (int k = 0; k < editor::kSwatchCount; ++k) {
             const SwatchState& st = swatches[static_cast<size_t>(k)];
             if (!st.shown) continue;
-            const uint8_t attr = rt::makeAttr(rt::Colour::checked(st.foreColor), rt::Colour::checked(st.backColor));
+            const rt::Attr attr = rt::makeAttr(rt::Colour::checked(st.foreColor), rt::Colour::checked(st.backColor));
             for (int r = 0; r < 2; ++r)
                 for (int c = 0; c < 2; ++c) {
                     const int row = st.rect.top + r, col = st.rect.left + c;
@@ -143,7 +143,7 @@ std::vector<std::string> checkScreen(const Observation& o, const rt::HeadlessSes
 
     const rt::Rect r = o.formRect;
     auto colour = [&](rt::AppearanceEntry e) { return rt::Colour::checked(o.appearance[e]); };
-    const uint8_t title = rt::makeAttr(colour(rt::TitleBarFore), colour(rt::TitleBarBack));
+    const rt::Attr title = rt::makeAttr(colour(rt::TitleBarFore), colour(rt::TitleBarBack));
     if (s.cell(r.top, r.left).attr != title) problems.push_back("the title bar is not in the Title Bar colours");
 
     // A corner of the screen that neither the window nor its shadow covers.

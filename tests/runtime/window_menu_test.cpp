@@ -11,18 +11,18 @@ using testing_support::findText;
 using testing_support::formState;
 using testing_support::TestFormScript;
 
-constexpr uint8_t kItem = rt::makeAttr(0, 7);         // entry 10 on 9
-constexpr uint8_t kDisabled = rt::makeAttr(8, 7);     // entry 8 on 9
-constexpr uint8_t kLit = rt::makeAttr(7, 0);          // entry 12 on 11
-constexpr uint8_t kKey = rt::makeAttr(15, 7);         // entry 0 on 9
-constexpr uint8_t kLitKey = rt::makeAttr(15, 0);      // entry 0 on 11
+constexpr rt::Attr kItem = rt::makeAttr(0, 7);         // entry 10 on 9
+constexpr rt::Attr kDisabled = rt::makeAttr(8, 7);     // entry 8 on 9
+constexpr rt::Attr kLit = rt::makeAttr(7, 0);          // entry 12 on 11
+constexpr rt::Attr kKey = rt::makeAttr(15, 7);         // entry 0 on 9
+constexpr rt::Attr kLitKey = rt::makeAttr(15, 0);      // entry 0 on 11
 
 const char* const kItems[] = {"Restore", "Move", "Size", "Minimize", "Maximize", "Close"};
 
 // The attribute of an item's last letter, which is never its access key.
-uint8_t itemAttr(const rt::HeadlessSession& s, const std::string& item) {
+rt::Attr itemAttr(const rt::HeadlessSession& s, const std::string& item) {
     const auto pos = findText(s, item);
-    if (!pos.found()) return 0;
+    if (!pos.found()) return rt::Attr{0, 0};
     return s.cell(pos.row, pos.col + static_cast<int>(item.size()) - 1).attr;
 }
 

@@ -13,9 +13,9 @@ constexpr int kMinimizeButton = 10 + 40 - 2;  // on the title row of the test fo
 
 void openMenu(rt::HeadlessSession& s) { s.key(rt::keySpace, rt::shiftAlt, ' '); }
 
-uint8_t itemAttr(const rt::HeadlessSession& s, const std::string& item) {
+rt::Attr itemAttr(const rt::HeadlessSession& s, const std::string& item) {
     const auto pos = findText(s, item);
-    return pos.found() ? s.cell(pos.row, pos.col + static_cast<int>(item.size()) - 1).attr : 0;
+    return pos.found() ? s.cell(pos.row, pos.col + static_cast<int>(item.size()) - 1).attr : rt::Attr{0, 0};
 }
 
 // The caption under the icon, on the bottom row.

@@ -599,9 +599,8 @@ void VtModel::dcs(std::string_view body) {
 namespace {
 // Code page 0 shows as a space too.
 char32_t shownAs(uint8_t ch) { return rt::cp437::toUtf8(ch) == " " ? U' ' : rt::cp437::toUnicode(ch); }
+}  // namespace
 
-// What the cell shows where only seven-bit bytes are sent: a full block as a
-// blank in its colour, the dark shade as the light one in swapped colours.
 void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& shown) {
     if (ch == rt::cp437::kFullBlock) {
         back = fore;
@@ -615,7 +614,6 @@ void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& show
     const rt::term::SevenBitGlyph& g = rt::term::sevenBitGlyph(ch);
     shown = g.lineDrawing ? decLineDrawing(static_cast<uint8_t>(g.byte)) : static_cast<char32_t>(g.byte);
 }
-}  // namespace
 
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, ColourMode mode, int originRow,
                              int originCol) {
@@ -625,8 +623,8 @@ std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, Col
         for (int c = 0; c < frame.width(); ++c) {
             const rt::Cell want = frame.at(r, c);
             const VtCell& got = vt.cell(originRow + r, originCol + c);
-            VtColour fore = expectedColour(rt::attrFore(want.attr), mode);
-            VtColour back = expectedColour(rt::attrBack(want.attr), mode);
+            VtColour fore = expectedColour(want.attr.fore(), mode);
+            VtColour back = expectedColour(want.attr.back(), mode);
             char32_t shown = shownAs(want.ch);
             if (!vt.decodesUtf8()) shownInSevenBits(want.ch, fore, back, shown);
             if (looksLike(got, shown, fore, back)) continue;

@@ -222,6 +222,11 @@ private:
 // through the code page, or as sent where the terminal does not decode
 // UTF-8; colours through `mode`), one line each; empty when the model shows
 // the frame exactly, its top-left cell at the origin.
+// What a cell shows where only seven-bit bytes are sent: a full block as a
+// blank in its colour, the dark shade as the light one in swapped colours,
+// the rest as its glyph in ASCII or the DEC set.
+void shownInSevenBits(uint8_t ch, VtColour& fore, VtColour& back, char32_t& shown);
+
 std::string compareWithFrame(const VtModel& vt, const rt::TextScreen& frame, rt::term::ColourMode mode,
                              int originRow = 0, int originCol = 0);
 

@@ -31,7 +31,7 @@ using testing_support::VtCell;
 using testing_support::VtModel;
 
 
-TextScreen patternFrame(uint8_t attr) {
+TextScreen patternFrame(Attr attr) {
     TextScreen s(kScreenColumns, 25);
     s.fill(0, 0, 25, kScreenColumns, cp437::kLightShade, attr);
     s.putText(3, 10, "Huebench", makeAttr(15, 0));
@@ -71,7 +71,7 @@ TEST(CentredFrame, EveryDiffLandsAtTheOriginAndTheMarginKeepsTheTerminalsColours
             TextScreen next = shown;
             const int r = static_cast<int>(rng() % 25), c = rng() % 3 ? 0 : static_cast<int>(rng() % 80);
             next.fill(r, c, 1 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 80),
-                      static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+                      static_cast<uint8_t>(rng()), Attr::ofByte(static_cast<uint8_t>(rng())));
             const CursorState cursor{rng() % 2 == 0, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80)};
             vt.feed(p.encode(&shown, next, cursor));
             ASSERT_EQ(compareWithFrame(vt, next, ColourMode::Palette256, place.originRow, place.originCol), "")

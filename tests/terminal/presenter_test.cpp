@@ -134,11 +134,12 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
         for (int e = 0; e < edits; ++e) {
             const int r = static_cast<int>(rng() % 25), c = static_cast<int>(rng() % 80);
             const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % 80);
-            auto attr = static_cast<uint8_t>(rng());
+            auto byte = static_cast<uint8_t>(rng());
             const int pick = static_cast<int>(rng() % 3);
             const auto ch = static_cast<uint8_t>(pick == 0 ? cp437::kLightShade : pick == 1 ? ' ' : rng());
             // Where bright backgrounds show dark only a blank can be on one.
-            if (t.profile.brightBackgroundDark && !isBlank(ch)) attr &= 0x7F;
+            if (t.profile.brightBackgroundDark && !isBlank(ch)) byte &= 0x7F;
+            const Attr attr = Attr::ofByte(byte);
             if (rng() % 2) next.fill(r, c, h, w, ch, attr);
             else next.put(r, c, ch, attr);
         }
@@ -329,7 +330,7 @@ TEST(Presenter, RepeatsAShadeBlockOnlyWhereTheTerminalRepeatsAnyCharacter) {
 TEST(Presenter, ShowsTheCodePageAsItsGraphicalCharacters) {
     TextScreen s(80, 25);
     const uint8_t codes[] = {1, 2, 3, 24, 31, 127, 176, 177, 178, 196, 201, 219, 254};
-    for (size_t i = 0; i < std::size(codes); ++i) s.put(0, static_cast<int>(i), codes[i], 0x07);
+    for (size_t i = 0; i < std::size(codes); ++i) s.put(0, static_cast<int>(i), codes[i], rt::Attr::ofByte(0x07));
     Presenter p(Capabilities{});
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, s, kNoCursor));
@@ -469,7 +470,7 @@ TEST(Presenter, AfterForgettingItRestatesColoursAndPosition) {
     VtModel vt(25, 80);
     vt.feed(p.encode(nullptr, before, kNoCursor));
     TextScreen after = before;
-    after.put(2, 2, 'x', 0x07);
+    after.put(2, 2, 'x', rt::Attr::ofByte(0x07));
     p.forget();
     vt.feed("\x1b[5;5H\x1b[31m");  // someone else moved and recoloured
     vt.feed(p.encode(&before, after, kNoCursor));

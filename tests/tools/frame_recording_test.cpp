@@ -20,7 +20,7 @@ FrameRecording sample(int rows) {
     s.fill(0, 0, rows, rt::kScreenColumns, rt::cp437::kLightShade, rt::makeAttr(7, 0));
     s.putText(3, 10, "Huebench", rt::makeAttr(15, 1));
     rec.frames.push_back({"start", "", s, {}});
-    s.put(rows - 1, rt::kScreenColumns - 1, 0, 0xFF);  // the last cell, byte 0, attribute 255
+    s.put(rows - 1, rt::kScreenColumns - 1, 0, rt::Attr::ofByte(0xFF));  // the last cell, byte 0, attribute 255
     s.setAttr(3, 10, rt::makeAttr(14, 1));
     rec.frames.push_back({"accesskey", "A-f Right", s, {true, rows - 1, 79}});
     rec.frames.push_back({"unchanged", "Up", s, {}});

@@ -52,14 +52,14 @@ TEST_P(LogoPicture, PanelBordersPanesAndTextSitOnTheirRows) {
                 ASSERT_EQ(cl, kBlack) << "row " << r << " col " << col;
                 continue;
             }
-            ASSERT_EQ(rt::attrBack(cl.attr).index(), 7) << "row " << r << " col " << col;
+            ASSERT_EQ(cl.attr.back().index(), 7) << "row " << r << " col " << col;
             int paneFore = -1;
             if (c.upperPanes.has(r)) paneFore = kLeftOpening.has(col) ? 4 : kRightOpening.has(col) ? 2 : -1;
             if (c.lowerPanes.has(r)) paneFore = kLeftOpening.has(col) ? 1 : kRightOpening.has(col) ? 14 : -1;
             if (paneFore >= 0)
                 ASSERT_EQ(cl, (rt::Cell{0xDB, rt::makeAttr(rt::Colour::checked(paneFore), 7)})) << "row " << r << " col " << col;
             else
-                ASSERT_EQ(rt::attrFore(cl.attr).index(), 0) << "row " << r << " col " << col;
+                ASSERT_EQ(cl.attr.fore().index(), 0) << "row " << r << " col " << col;
         }
 
     EXPECT_EQ(text(s, c.topBorder, 20, 38), " \xDA" + times(34, "\xC4") + "\xBF ");

@@ -30,14 +30,14 @@ TEST(ProgramWallpaper, BricksFillTheDesktopAroundTheDialogUntilAPatternIsChosen)
     ASSERT_GT(dialog.top, 0) << "row 1 is desktop";
     // Odd rows carry joints at columns 3, 11, ...; row 43 is an odd row too.
     for (int row : {0, 42}) {
-        EXPECT_EQ(s->cell(row, 2), (rt::Cell{0xC1, 0x07})) << "row " << row + 1;
-        EXPECT_EQ(s->cell(row, 6), (rt::Cell{0xC2, 0x07})) << "row " << row + 1;
+        EXPECT_EQ(s->cell(row, 2), (rt::Cell{0xC1, rt::Attr::ofByte(0x07)})) << "row " << row + 1;
+        EXPECT_EQ(s->cell(row, 6), (rt::Cell{0xC2, rt::Attr::ofByte(0x07)})) << "row " << row + 1;
     }
     EXPECT_EQ(s->cell(1, 2).ch, 0xC2) << "even rows the other way round";
     EXPECT_NE(s->cell(dialog.top, dialog.left + 1).ch, 0xC4) << "the dialog is drawn over the bricks";
 
     s->key(rt::keyHome);
-    EXPECT_EQ(s->cell(0, 2), (rt::Cell{176, 0x07})) << "a pattern replaces the picture";
+    EXPECT_EQ(s->cell(0, 2), (rt::Cell{176, rt::Attr::ofByte(0x07)})) << "a pattern replaces the picture";
 }
 
 }  // namespace

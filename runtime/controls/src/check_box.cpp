@@ -21,7 +21,7 @@ void CheckBox::toggle() { setValue(value_ == 1 ? 0 : 1); }
 
 void CheckBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr(ctx.appearance);
+    const Attr attr = textAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     const uint8_t mark = value_ == 1 ? 'X' : value_ == 2 ? cp437::kMediumShade : ' ';
     ctx.painter.put(r.top, r.left, '[', attr);

@@ -26,14 +26,14 @@ public:
     }
 
     void draw(Painter& p, const AppearanceTable& a) const override {
-        const uint8_t border = makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
-        const uint8_t attr = box_.colours().byte();
-        const uint8_t inverted = box_.colours().inverse().byte();
+        const Attr border = makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
+        const Attr attr = box_.colours();
+        const Attr inverted = box_.colours().inverse();
         p.fill(rect_, ' ', attr);
         p.box(rect_, kSingleBox, border);
         for (int i = 0; i < visible_ && top_ + i < box_.count(); ++i) {
             const int e = top_ + i;
-            const uint8_t at = e == highlight_ ? inverted : attr;
+            const Attr at = e == highlight_ ? inverted : attr;
             p.fill(Rect{rect_.top + 1 + i, rect_.left + 1, 1, rect_.width - 2}, ' ', at);
             p.text(rect_.top + 1 + i, rect_.left + 1, box_.entry(e), at, rect_.width - 2);
         }
@@ -151,8 +151,8 @@ void ComboBox::openList() {
 
 void ComboBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr(ctx.appearance);
-    const uint8_t textA = ctx.focused ? colours().inverse().byte() : attr;
+    const Attr attr = textAttr(ctx.appearance);
+    const Attr textA = ctx.focused ? colours().inverse() : attr;
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.fill(Rect{r.top, r.left, 1, r.width - 1}, ' ', textA);
     if (selected_ >= 0) ctx.painter.text(r.top, r.left, entries_.at(selected_), textA, r.width - 2);

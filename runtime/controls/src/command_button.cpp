@@ -16,9 +16,9 @@ void CommandButton::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
     const AppearanceTable& a = ctx.appearance;
     const Colour back = colours().back();
-    const uint8_t face = makeAttr(a.colour(ButtonFore), back);
-    const uint8_t text = enabled() ? face : makeAttr(a.colour(DisabledFore), back);
-    const uint8_t key = enabled() ? makeAttr(a.colour(AccessKeyFore), back) : text;
+    const Attr face = makeAttr(a.colour(ButtonFore), back);
+    const Attr text = enabled() ? face : makeAttr(a.colour(DisabledFore), back);
+    const Attr key = enabled() ? makeAttr(a.colour(AccessKeyFore), back) : text;
     ctx.painter.fill(r, ' ', face);
 
     // Double lines mark the button that Enter presses: the default button,
@@ -31,8 +31,8 @@ void CommandButton::draw(DrawContext& ctx) const {
     const BoxGlyphs& g = enterTarget ? kDoubleBox : kSingleBox;
     if (r.height >= 3) {
         if (a.flag(ThreeD)) {
-            const uint8_t light = makeAttr(AppearanceTable::lightEdge(back), back);
-            const uint8_t dark = makeAttr(AppearanceTable::darkEdge(back), back);
+            const Attr light = makeAttr(AppearanceTable::lightEdge(back), back);
+            const Attr dark = makeAttr(AppearanceTable::darkEdge(back), back);
             const int b = r.bottom() - 1, rc = r.right() - 1;
             for (int c = r.left; c < rc; ++c) ctx.painter.put(r.top, c, c == r.left ? g.topLeft : g.top, light);
             for (int row = r.top + 1; row < b; ++row) {

@@ -86,11 +86,11 @@ void Control::changed() const {
     if (FormHost* host = form_ ? form_->host() : nullptr) host->markStale();
 }
 
-uint8_t Control::textAttr(const AppearanceTable& a) const {
+Attr Control::textAttr(const AppearanceTable& a) const {
     return makeAttr(enabled_ ? foreColor_ : a.colour(DisabledFore), backColor_);
 }
 
-uint8_t Control::keyAttr(const AppearanceTable& a) const {
+Attr Control::keyAttr(const AppearanceTable& a) const {
     return enabled_ ? makeAttr(a.colour(AccessKeyFore), backColor_) : textAttr(a);
 }
 

@@ -182,12 +182,12 @@ bool Form::cursor(int& row, int& col) const {
 
 void Form::draw(Painter& p, const AppearanceTable& a, bool active) const {
     const Rect r = rect();
-    uint8_t border = colours().byte();
+    Attr border = colours();
     if (active) {
         border = hasTitleBar() ? makeAttr(a.colour(TitleBarFore), a.colour(TitleBarBack))
                                : makeAttr(a.colour(ActiveBorderFore), a.colour(ActiveBorderBack));
     }
-    p.fill(r, ' ', colours().byte());
+    p.fill(r, ' ', colours());
     p.box(r, kSingleBox, border);
     const TitleBarLayout bar = titleBarOf(*this);
     if (!caption.empty()) p.text(bar.row, bar.captionCol, bar.caption, border, bar.captionLength);

@@ -13,7 +13,7 @@ Rect Frame::interiorRect() const {
 
 void Frame::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr(ctx.appearance);
+    const Attr attr = textAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
     ctx.painter.caption(r.top, r.left + 1, caption(), attr, keyAttr(ctx.appearance), r.width - 2);

@@ -8,8 +8,8 @@ Label::Label(std::string name, int16_t index) : Control(ControlKind::Label, std:
 
 void Label::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = textAttr(ctx.appearance);
-    const uint8_t key = keyAttr(ctx.appearance);
+    const Attr attr = textAttr(ctx.appearance);
+    const Attr key = keyAttr(ctx.appearance);
     ctx.painter.fill(r, ' ', attr);
     Rect text = r;
     if (border) {

@@ -44,20 +44,20 @@ void ListBox::ensureVisible() {
 
 void ListBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
-    const uint8_t attr = colours().byte();
-    const uint8_t inverted = colours().inverse().byte();
+    const Attr attr = colours();
+    const Attr inverted = colours().inverse();
     ctx.painter.fill(r, ' ', attr);
     ctx.painter.box(r, kSingleBox, attr);
     const int rows = visibleRows(), textWidth = r.width - 2;
     for (int i = 0; i < rows; ++i) {
         int e = topIndex_ + i;
         if (e >= count()) break;
-        uint8_t a = e == selected_ ? inverted : attr;
+        Attr a = e == selected_ ? inverted : attr;
         ctx.painter.fill(Rect{r.top + 1 + i, r.left + 1, 1, textWidth}, ' ', a);
         ctx.painter.text(r.top + 1 + i, r.left + 1, entries_.at(e), a, textWidth);
     }
     if (!hasScrollBar()) return;
-    const uint8_t bar = makeAttr(ctx.appearance.colour(ScrollbarFore), ctx.appearance.colour(ScrollbarBack));
+    const Attr bar = makeAttr(ctx.appearance.colour(ScrollbarFore), ctx.appearance.colour(ScrollbarBack));
     const int col = r.right() - 1, first = r.top + 1, last = r.top + rows;
     ctx.painter.put(first, col, cp437::kTriangleUp, bar);
     ctx.painter.put(last, col, cp437::kTriangleDown, bar);

@@ -12,12 +12,12 @@ void PictureBox::ensureImage() {
     if (imageHeight_ == height() && imageWidth_ == width() && !image_.empty()) return;
     imageHeight_ = height();
     imageWidth_ = width();
-    image_.assign(static_cast<size_t>(imageHeight_) * imageWidth_, Cell{' ', colours().byte()});
+    image_.assign(static_cast<size_t>(imageHeight_) * imageWidth_, Cell{' ', colours()});
 }
 
 void PictureBox::ClearPicture() {
     ensureImage();
-    for (auto& c : image_) c = Cell{' ', colours().byte()};
+    for (auto& c : image_) c = Cell{' ', colours()};
     printRow_ = 0;
     printCol_ = 0;
     changed();
@@ -29,7 +29,7 @@ void PictureBox::PrintLine(std::string_view text) {
         int col = printCol_;
         for (char ch : text) {
             if (col >= imageWidth_) break;  // nothing wraps and nothing scrolls
-            image_[static_cast<size_t>(printRow_) * imageWidth_ + col++] = Cell{static_cast<uint8_t>(ch), colours().byte()};
+            image_[static_cast<size_t>(printRow_) * imageWidth_ + col++] = Cell{static_cast<uint8_t>(ch), colours()};
         }
     }
     ++printRow_;
@@ -40,7 +40,7 @@ void PictureBox::PrintLine(std::string_view text) {
 void PictureBox::draw(DrawContext& ctx) const {
     const Rect& r = ctx.bounds;
     if (image_.empty() || imageHeight_ != r.height || imageWidth_ != r.width) {
-        ctx.painter.fill(r, ' ', colours().byte());
+        ctx.painter.fill(r, ' ', colours());
     } else {
         for (int row = 0; row < imageHeight_; ++row)
             for (int col = 0; col < imageWidth_; ++col) {
@@ -48,7 +48,7 @@ void PictureBox::draw(DrawContext& ctx) const {
                 ctx.painter.put(r.top + row, r.left + col, c.ch, c.attr);
             }
     }
-    if (border) ctx.painter.box(r, kSingleBox, colours().byte());
+    if (border) ctx.painter.box(r, kSingleBox, colours());
 }
 
 bool PictureBox::handleKey(const KeyEvent& key) {

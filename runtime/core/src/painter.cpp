@@ -39,22 +39,22 @@ Painter::Painter(TextScreen& screen, Rect clip)
 
 Painter Painter::clipped(const Rect& r) const { return Painter(screen_, clip_.intersect(r)); }
 
-void Painter::put(int row, int col, uint8_t ch, uint8_t attr) {
+void Painter::put(int row, int col, uint8_t ch, Attr attr) {
     if (clip_.contains(row, col)) screen_.at(row, col) = Cell{ch, attr};
 }
 
-void Painter::text(int row, int col, std::string_view s, uint8_t attr, int maxWidth) {
+void Painter::text(int row, int col, std::string_view s, Attr attr, int maxWidth) {
     int n = std::min(static_cast<int>(s.size()), maxWidth);
     for (int i = 0; i < n; ++i) put(row, col + i, static_cast<uint8_t>(s[static_cast<size_t>(i)]), attr);
 }
 
-void Painter::fill(const Rect& r, uint8_t ch, uint8_t attr) {
+void Painter::fill(const Rect& r, uint8_t ch, Attr attr) {
     Rect a = r.intersect(clip_);
     for (int row = a.top; row < a.bottom(); ++row)
         for (int col = a.left; col < a.right(); ++col) screen_.at(row, col) = Cell{ch, attr};
 }
 
-void Painter::box(const Rect& r, const BoxGlyphs& g, uint8_t attr) {
+void Painter::box(const Rect& r, const BoxGlyphs& g, Attr attr) {
     if (r.height < 1 || r.width < 1) return;
     const int b = r.bottom() - 1, rt = r.right() - 1;
     for (int c = r.left + 1; c < rt; ++c) {
@@ -71,7 +71,7 @@ void Painter::box(const Rect& r, const BoxGlyphs& g, uint8_t attr) {
     put(b, rt, g.bottomRight, attr);
 }
 
-int Painter::caption(int row, int col, std::string_view cap, uint8_t attr, uint8_t keyAttr,
+int Painter::caption(int row, int col, std::string_view cap, Attr attr, Attr keyAttr,
                      int maxWidth) {
     ParsedCaption p = parseCaption(cap);
     int n = std::min(static_cast<int>(p.text.size()), maxWidth);

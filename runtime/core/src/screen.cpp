@@ -5,20 +5,20 @@ namespace rt {
 TextScreen::TextScreen(int width, int height)
     : width_(width), height_(height), cells_(static_cast<size_t>(width) * height) {}
 
-void TextScreen::put(int row, int col, uint8_t ch, uint8_t attr) {
+void TextScreen::put(int row, int col, uint8_t ch, Attr attr) {
     if (contains(row, col)) cells_[index(row, col)] = Cell{ch, attr};
 }
 
-void TextScreen::putText(int row, int col, std::string_view text, uint8_t attr) {
+void TextScreen::putText(int row, int col, std::string_view text, Attr attr) {
     for (char c : text) put(row, col++, static_cast<uint8_t>(c), attr);
 }
 
-void TextScreen::fill(int row, int col, int height, int width, uint8_t ch, uint8_t attr) {
+void TextScreen::fill(int row, int col, int height, int width, uint8_t ch, Attr attr) {
     for (int r = row; r < row + height; ++r)
         for (int c = col; c < col + width; ++c) put(r, c, ch, attr);
 }
 
-void TextScreen::setAttr(int row, int col, uint8_t attr) {
+void TextScreen::setAttr(int row, int col, Attr attr) {
     if (contains(row, col)) cells_[index(row, col)].attr = attr;
 }
 

@@ -235,7 +235,7 @@ std::string HeadlessSession::dumpLocked() const {
         out += rowText(r);
         out += "\n   ";
         for (int c = 0; c < frame_.width(); ++c) {
-            std::snprintf(buf, sizeof buf, "%02X", frame_.at(r, c).attr);
+            std::snprintf(buf, sizeof buf, "%02X", frame_.at(r, c).attr.byte());
             out += buf;
         }
         out += "\n";

@@ -1,7 +1,6 @@
 #include "terminal_startup.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "rt/internal/host.h"
 #include "rt/program.h"

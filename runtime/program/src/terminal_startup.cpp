@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "rt/internal/pending_temp_file.h"
 #include "rt/internal/host.h"
@@ -20,7 +19,7 @@ namespace rt {
     std::string whyNot;
     std::unique_ptr<term::Terminal> terminal = term::openTerminal(whyNot);
     if (!terminal) {
-        std::cerr << options.messagePrefix() << whyNot << " (try --help)\n";
+        std::fprintf(stderr, "%s%s (try --help)\n", options.messagePrefix().c_str(), whyNot.c_str());
         std::exit(1);
     }
     int code = 0;
@@ -31,7 +30,7 @@ namespace rt {
         errorLine = runtime.errorLine();
     }
     terminal.reset();  // the terminal is restored before anything is printed
-    if (!errorLine.empty()) std::cerr << errorLine << "\n";
+    if (!errorLine.empty()) std::fprintf(stderr, "%s\n", errorLine.c_str());
     std::exit(code);
 }
 

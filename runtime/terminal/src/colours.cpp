@@ -31,10 +31,13 @@ int ansiIndex(Colour colour) {
     return kCgaToAnsi[static_cast<size_t>(c % 8)] + (colour.bright() ? 8 : 0);
 }
 
-int nearestPaletteIndex(Rgb rgb) {
+namespace {
+
+constexpr int nearestIndex(Rgb rgb) {
     int best = 16, bestDistance = 1 << 30;
     for (int i = 0; i < 216; ++i) {
-        const int d = distance(kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6], rgb);
+        const int d = distance(kCubeLevels[static_cast<size_t>(i / 36)], kCubeLevels[static_cast<size_t>(i / 6 % 6)],
+                               kCubeLevels[static_cast<size_t>(i % 6)], rgb);
         if (d < bestDistance) {
             best = 16 + i;
             bestDistance = d;
@@ -51,6 +54,18 @@ int nearestPaletteIndex(Rgb rgb) {
     return best;
 }
 
+// Worked out as the program is built: at run time it came before the
+// start-up queries, in the presenter's first pens.
+constexpr auto kPaletteIndexes = [] {
+    std::array<int, kColourCount> t{};
+    for (const Colour c : kAllColours) t[static_cast<size_t>(c.index())] = nearestIndex(c.rgb());
+    return t;
+}();
+
+}  // namespace
+
+int nearestPaletteIndex(Rgb rgb) { return nearestIndex(rgb); }
+
 std::string sgrColour(Colour colour, bool background, ColourMode mode) {
     std::string s;
     switch (mode) {
@@ -61,13 +76,8 @@ std::string sgrColour(Colour colour, bool background, ColourMode mode) {
         break;
     }
     case ColourMode::Palette256: {
-        static const auto kIndexes = [] {
-            std::array<int, kColourCount> t{};
-            for (const Colour c : kAllColours) t[static_cast<size_t>(c.index())] = nearestPaletteIndex(c.rgb());
-            return t;
-        }();
         s = background ? "48;5;" : "38;5;";
-        appendNumber(s, kIndexes[static_cast<size_t>(colour.index())]);
+        appendNumber(s, kPaletteIndexes[static_cast<size_t>(colour.index())]);
         break;
     }
     case ColourMode::TrueColour: {

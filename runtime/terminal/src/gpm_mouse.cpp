@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,9 +105,8 @@ struct GpmLibrary {
 bool daemonRuns() {
     struct stat st {};
     if (stat(GPM_NODE_CTL, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-    std::ifstream pidFile(GPM_NODE_PID);
-    long pid = 0;
-    if (!(pidFile >> pid) || pid <= 0) return false;
+    const long pid = std::strtol(firstLine(GPM_NODE_PID).c_str(), nullptr, 10);
+    if (pid <= 0) return false;
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 

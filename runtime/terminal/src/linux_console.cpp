@@ -1,22 +1,30 @@
 #include "rt/internal/linux_console.h"
 
 #include <dirent.h>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/keyboard.h>
 #include <linux/tiocl.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace rt::term {
 
-namespace {
-
 std::string firstLine(const std::string& path) {
-    std::ifstream in(path);
     std::string line;
-    std::getline(in, line);
-    return line;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return line;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n > 0) line.assign(buf, static_cast<size_t>(n));
+    return line.substr(0, line.find('\n'));
 }
+
+namespace {
 
 // The keys the console's keymap sends alike with and without a shift key:
 // Tab takes Shift (Shift+Tab is xterm's back tab), the cursor and editing

@@ -16,22 +16,46 @@ namespace {
 using seq::kAsciiSet, seq::kHideCursor, seq::kLineDrawingSet, seq::kShowCursor, seq::kSyncBegin, seq::kSyncEnd;
 constexpr std::string_view kResetAndClear = seq::join<seq::kPenReset, seq::kEraseScreen>;
 
-void appendNumber(std::string& s, int n) {
+// A short sequence built on the stack (a move, a repeat, an erase): the
+// presenter weighs several for every span it sends.
+class ShortSeq {
+public:
+    ShortSeq() = default;
+    ShortSeq(std::string_view s) { *this += s; }
+    ShortSeq(const char* s) : ShortSeq(std::string_view(s)) {}
+    ShortSeq& operator+=(std::string_view s) {
+        std::memcpy(bytes_.data() + size_, s.data(), s.size());
+        size_ += s.size();
+        return *this;
+    }
+    ShortSeq& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    operator std::string_view() const { return {bytes_.data(), size_}; }
+
+private:
+    std::array<char, 40> bytes_;  // the longest, CSI row;col H of two ints, is 26
+    size_t size_ = 0;
+};
+
+template <class Out>
+void appendNumber(Out& s, int n) {
     char buf[12];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
     (void)ec;
-    s.append(buf, end);
+    s += std::string_view(buf, static_cast<size_t>(end - buf));
 }
 
 // CSI n <final>, with n left out where it is 1.
-void appendCsi(std::string& s, int n, char final) {
+template <class Out>
+void appendCsi(Out& s, int n, char final) {
     s += seq::kCsi;
     if (n != 1) appendNumber(s, n);
     s += final;
 }
 
-std::string cursorPosition(int row, int col) {
-    std::string s(seq::kCsi);
+ShortSeq cursorPosition(int row, int col) {
+    ShortSeq s(seq::kCsi);
     if (row != 0 || col != 0) appendNumber(s, row + 1);
     if (col != 0) {
         s += ';';
@@ -43,13 +67,13 @@ std::string cursorPosition(int row, int col) {
 
 // The cheapest move along the row, from a known column; `origin` is the
 // terminal column of the frame's first.
-std::string columnMove(int from, int to, int origin) {
-    std::string s;
+ShortSeq columnMove(int from, int to, int origin) {
+    ShortSeq s;
     if (to == from) return s;
     if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
     appendCsi(s, to > from ? to - from : from - to, to > from ? seq::kCuf : seq::kCub);
-    std::string absolute;
+    ShortSeq absolute;
     appendCsi(absolute, origin + to + 1, seq::kCha);
     return absolute.size() < s.size() ? absolute : s;
 }
@@ -61,32 +85,62 @@ const auto kBlank = [] {
     return blank;
 }();
 
+// Counts what would be written.
+struct ByteCount {
+    size_t bytes = 0;
+    ByteCount& operator+=(std::string_view s) {
+        bytes += s.size();
+        return *this;
+    }
+    ByteCount& operator+=(char) {
+        ++bytes;
+        return *this;
+    }
+};
+
 size_t csiLength(int n, char final) {
-    std::string s;
+    ShortSeq s;
     appendCsi(s, n, final);
     return s.size();
 }
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
 
-}  // namespace
-
-Presenter::Look Presenter::lookOf(Cell cell) const {
-    const Colour fore = attrFore(cell.attr), back = attrBack(cell.attr);
-    // Without UTF-8 a full block is a blank in its colour, which looks the same.
-    if (!caps_.utf8 && cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore.bright()))
-        return {' ', std::nullopt, fore};
-    // ... and the dark shade is the light one in swapped colours, so that
-    // the three shades stay three patterns with one shade character.
-    if (!caps_.utf8 && cell.ch == cp437::kDarkShade) return {cp437::kLightShade, back, fore};
+// Every cell of a changed row goes through this: inline where it is used.
+[[gnu::always_inline]] inline Presenter::Look lookWith(const Capabilities& caps_, Cell cell) {
+    const Colour fore = cell.attr.fore(), back = cell.attr.back();
+    if (!caps_.utf8) {
+        // Without UTF-8 a full block is a blank in its colour, which looks the same.
+        if (cell.ch == cp437::kFullBlock && !(caps_.brightBackgroundAsBlock && fore.bright()))
+            return {' ', std::nullopt, fore};
+        // ... and the dark shade is the light one in swapped colours, so that
+        // the three shades stay three patterns with one shade character.
+        if (cell.ch == cp437::kDarkShade) return {cp437::kLightShade, back, fore};
+    }
     if (!kBlank[cell.ch]) return {cell.ch, fore, back};
     if (caps_.brightBackgroundAsBlock && back.bright()) return {cp437::kFullBlock, back, std::nullopt};
     return {' ', std::nullopt, back};
 }
 
+}  // namespace
+
+Presenter::Look Presenter::lookOf(Cell cell) const { return lookWith(caps_, cell); }
+
+Presenter::Presenter(Capabilities caps) : caps_(caps) { makePens(); }
+
+// The SGR parameters of each colour, made once for the colour mode rather
+// than at every change of colour.
+void Presenter::makePens() {
+    for (const Colour c : kAllColours) {
+        pens_[0][static_cast<size_t>(c.index())] = sgrColour(c, false, caps_.colour);
+        pens_[1][static_cast<size_t>(c.index())] = sgrColour(c, true, caps_.colour);
+    }
+}
+
 void Presenter::setCapabilities(const Capabilities& caps) {
     if (!caps.drawsAlike(caps_)) repaint_ = true;
     caps_ = caps;
+    makePens();
     forget();
 }
 
@@ -96,15 +150,41 @@ void Presenter::forget() {
     cursorShown_ = -1;
 }
 
+// The SGR parameters that take the pen (`fore`, `back`, updated) to the
+// look's colours, added to `out`; false where none are due. The console
+// has its own model; elsewhere each colour's parameters are made once.
+template <class Out>
+bool Presenter::addPenChange(Out& out, LookColour& fore, LookColour& back, const Look& look) const {
+    if (caps_.linuxConsoleSgr) {
+        Pen pen{fore, back};
+        std::string params;
+        if (!penChange(pen, look.fore, look.back, caps_, params)) return false;
+        out += params;
+        fore = pen.fore;
+        back = pen.back;
+        return true;
+    }
+    const bool f = look.fore && look.fore != fore, b = look.back && look.back != back;
+    if (!f && !b) return false;
+    if (f) out += pen(*look.fore, false);
+    if (b) {
+        if (f) out += ';';
+        out += pen(*look.back, true);
+    }
+    if (f) fore = look.fore;
+    if (b) back = look.back;
+    return true;
+}
+
 void Presenter::setPen(std::string& out, const Look& look) {
-    Pen pen{fore_, back_};
-    std::string params;
-    if (!penChange(pen, look.fore, look.back, caps_, params)) return;
+    if (!caps_.linuxConsoleSgr && !(look.fore && look.fore != fore_) && !(look.back && look.back != back_)) return;
+    const size_t before = out.size();
     out += seq::kCsi;
-    out += params;
+    if (!addPenChange(out, fore_, back_, look)) {
+        out.resize(before);
+        return;
+    }
     out += seq::kSgr;
-    fore_ = pen.fore;
-    back_ = pen.back;
 }
 
 void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
@@ -115,12 +195,12 @@ void Presenter::selectSetFor(std::string& out, const SevenBitGlyph& glyph) {
 
 size_t Presenter::printCost(const Look* looks, int from, int to) const {
     size_t cost = 0;
-    Pen pen{fore_, back_};
-    std::string params;
+    LookColour fore = fore_, back = back_;
     bool lineDrawing = lineDrawing_;
     for (int c = from; c < to; ++c) {
         const Look& l = looks[c];
-        if (penChange(pen, l.fore, l.back, caps_, params)) cost += 3 + params.size();
+        ByteCount params;
+        if (addPenChange(params, fore, back, l)) cost += 3 + params.bytes;
         if (caps_.utf8) {
             cost += cp437::toUtf8(l.glyph).size();
             continue;
@@ -137,14 +217,14 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
 
 void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
     if (row == row_ && col == col_) return;
-    std::string best = cursorPosition(originRow_ + row, originCol_ + col);
+    ShortSeq best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
     const bool wrapPending = col_ >= width_;  // after the last column only absolute moves are safe
     if (known && row == row_) {
         if (col == 0 && originCol_ == 0) best = "\r";
         else if (!wrapPending) {
-            std::string m = columnMove(col_, col, originCol_);
-            if (m.size() < best.size()) best = std::move(m);
+            const ShortSeq m = columnMove(col_, col, originCol_);
+            if (m.size() < best.size()) best = m;
             // Printing the unchanged cells in between can be cheaper still.
             if (looks && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
                 printCost(looks, col_, col) < best.size()) {
@@ -158,8 +238,9 @@ void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
         // With output processing off, LF goes straight down and keeps the column.
         if (col == 0 && originCol_ == 0) best = "\r\n";
         else if (!wrapPending) {
-            std::string m = "\n" + columnMove(col_, col, originCol_);
-            if (m.size() < best.size()) best = std::move(m);
+            ShortSeq m("\n");
+            m += columnMove(col_, col, originCol_);
+            if (m.size() < best.size()) best = m;
         }
     }
     out += best;
@@ -206,7 +287,7 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
         out += glyph;
         int rest = run - 1;
         if (rest > 0 && caps_.repeat && repeatable) {
-            std::string repeat;
+            ShortSeq repeat;
             appendCsi(repeat, rest, seq::kRep);
             if (repeat.size() < glyph.size() * rest) {
                 out += repeat;
@@ -220,88 +301,145 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
     return SpanEnd::Written;
 }
 
+// Whatever the terminal showed goes: the frame is drawn on a cleared screen
+// from known colours and the ASCII set.
+void Presenter::beginRepaint(std::string& out, const TextScreen& next) {
+    out.reserve(static_cast<size_t>(next.width()) * static_cast<size_t>(next.height()) * 2 + 64);
+    out += kResetAndClear;
+    if (!caps_.utf8) out += kAsciiSet;  // whatever set was left in before
+    fore_ = back_ = std::nullopt;
+    lineDrawing_ = false;
+}
+
+// Where the blank end of the screen starts that one erase can draw: the
+// cells from there on look as the last one, a blank. The end when none.
+size_t Presenter::screenTailOf(const TextScreen& next) const {
+    const std::vector<Cell>& cells = next.cells();
+    size_t tail = cells.size();
+    const bool eraseScreen = caps_.eraseInBackground && terminalColumns_ == width_ && terminalRows_ == next.height();
+    if (!eraseScreen || tail == 0) return tail;
+    const Look last = lookOf(cells[tail - 1]);
+    if (last.glyph != ' ') return tail;
+    while (tail > 0 && lookWith(caps_, cells[tail - 1]) == last) --tail;
+    return tail;
+}
+
+// One erase can draw a blank end of a row only where the frame reaches the
+// terminal's right edge.
+// `looks_` holds the row from column `from` on.
+Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) const {
+    Erasable erasable{width_ + 1, width_ + 1};
+    if (!caps_.eraseInBackground || terminalColumns_ != width_) return erasable;
+    const Look last = looks_[static_cast<size_t>(width_) - 1];
+    erasable.rowFrom = width_;
+    while (erasable.rowFrom > from && last.glyph == ' ' && looks_[static_cast<size_t>(erasable.rowFrom) - 1] == last)
+        --erasable.rowFrom;
+    const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
+    if (screenTail < rowStart + static_cast<size_t>(width_))
+        erasable.screenFrom = screenTail <= rowStart ? 0 : static_cast<int>(screenTail - rowStart);
+    return erasable;
+}
+
+// The changed spans of row `r` (all of it where `was` is null); a cell that
+// looks the same as before is not sent again.
+Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail) {
+    const int width = width_;
+    if (width == 0) return SpanEnd::Written;
+    // The cells that changed lie between `first` and `last`; what the
+    // cells before them look like is needed only from the cursor on, where
+    // printing them may be the cheapest move.
+    int first = 0, last = width;
+    if (was) {
+        while (first < width && was[first] == now[first]) ++first;
+        while (last > first && was[last - 1] == now[last - 1]) --last;
+    }
+    const int from = row_ == r && col_ >= 0 && col_ < first ? col_ : first;
+    if (from >= width) return SpanEnd::Written;
+    // Rows are mostly runs of one cell: where a cell is the one before (and
+    // was), it looks as that one and has changed as much.
+    // The last look and change stay in registers, and so do the arrays and
+    // the capabilities: a byte stored may alias anything, which would have
+    // them read back for every cell.
+    const Capabilities caps = caps_;
+    Look* const looks = looks_.data();
+    uint8_t* const changedAt = changed_.data();
+    Look look = lookWith(caps, now[from]);
+    looks[from] = look;
+    for (int c = from + 1; c < width; ++c) {
+        if (now[c] != now[c - 1]) look = lookWith(caps, now[c]);
+        looks[c] = look;
+    }
+    bool changed = true;
+    for (int c = first; c < last; ++c) {
+        if (!was) changed = true;
+        else if (was[c] == now[c]) changed = false;
+        else if (c == first || now[c] != now[c - 1] || was[c] != was[c - 1])
+            changed = lookWith(caps, was[c]) != looks[c];
+        changedAt[c] = changed;
+    }
+    auto same = [&](int c) { return !changedAt[c]; };
+    const Erasable erasable = erasableIn(r, screenTail, from);
+    SpanEnd end = SpanEnd::Written;
+    for (int c = first; c < last && end == SpanEnd::Written;) {
+        if (same(c)) {
+            ++c;
+            continue;
+        }
+        int stop = c + 1;
+        while (stop < last && !same(stop)) ++stop;
+        if (!drewCells_) {
+            out.reserve(looks_.size() * 16);  // most frames without growing
+            if (!caps_.syncOutput && cursorShown_ != 0) {
+                out += kHideCursor;  // not seen jumping about while it draws
+                cursorShown_ = 0;
+            }
+            drewCells_ = true;
+        }
+        moveTo(out, r, c, looks);
+        end = writeSpan(out, looks, c, stop, erasable);
+        c = stop;
+    }
+    return end;
+}
+
+void Presenter::placeCursor(std::string& out, const TextScreen& next, const CursorState& cursor) {
+    if (cursor.visible && next.contains(cursor.row, cursor.col)) {
+        moveTo(out, cursor.row, cursor.col, nullptr);
+        if (cursorShown_ != 1) out += kShowCursor;
+        cursorShown_ = 1;
+    } else if (cursorShown_ != 0) {
+        out += kHideCursor;
+        cursorShown_ = 0;
+    }
+}
+
 std::string Presenter::encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor) {
     const bool full = repaint_ || !previous || previous->width() != next.width() || previous->height() != next.height();
     repaint_ = false;
     width_ = next.width();
-    const int height = next.height();
+    looks_.resize(static_cast<size_t>(width_));
+    changed_.resize(static_cast<size_t>(width_));
+    drewCells_ = false;
     std::string body;
-    if (full) {
-        body.reserve(static_cast<size_t>(width_) * height * 2 + 64);
-        body += kResetAndClear;
-        if (!caps_.utf8) body += kAsciiSet;  // whatever set was left in before
-        fore_ = back_ = std::nullopt;
-        lineDrawing_ = false;
-    }
+    if (full) beginRepaint(body, next);
 
-    // One erase can draw a blank end of a row (or of the screen) only
-    // where the frame reaches the terminal's edge.
-    const bool eraseRows = caps_.eraseInBackground && terminalColumns_ == width_;
-    const bool eraseScreen = eraseRows && terminalRows_ == height;
-    const size_t cells = next.cells().size();
-    size_t screenTail = cells;
-    if (eraseScreen) {
-        const Look last = lookOf(next.cells()[cells - 1]);
-        while (screenTail > 0 && last.glyph == ' ' && lookOf(next.cells()[screenTail - 1]) == last) --screenTail;
-    }
-
-    const bool hideWhileDrawing = !caps_.syncOutput && cursorShown_ != 0;
-    bool drewCells = false;
-    std::vector<Look> row(static_cast<size_t>(width_));
-    for (int r = 0; r < height; ++r) {
+    const size_t screenTail = screenTailOf(next);
+    for (int r = 0; r < next.height(); ++r) {
         const Cell* now = &next.at(r, 0);
         const Cell* was = full ? nullptr : &previous->at(r, 0);
         // Most rows of most frames are unchanged: one block compare each.
         if (was && std::memcmp(was, now, sizeof(Cell) * static_cast<size_t>(width_)) == 0) continue;
-        for (int c = 0; c < width_; ++c) row[static_cast<size_t>(c)] = lookOf(now[c]);
-        auto same = [&](int c) { return was && (was[c] == now[c] || lookOf(was[c]) == row[static_cast<size_t>(c)]); };
-        Erasable erasable{width_ + 1, width_ + 1};
-        if (eraseRows) {
-            const Look last = row.back();
-            erasable.rowFrom = width_;
-            while (erasable.rowFrom > 0 && last.glyph == ' ' && row[static_cast<size_t>(erasable.rowFrom) - 1] == last)
-                --erasable.rowFrom;
-            const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
-            if (screenTail < rowStart + static_cast<size_t>(width_))
-                erasable.screenFrom = screenTail <= rowStart ? 0 : static_cast<int>(screenTail - rowStart);
-        }
-        SpanEnd end = SpanEnd::Written;
-        for (int c = 0; c < width_ && end == SpanEnd::Written;) {
-            if (same(c)) {
-                ++c;
-                continue;
-            }
-            int stop = c + 1;
-            while (stop < width_ && !same(stop)) ++stop;
-            if (!drewCells && hideWhileDrawing) {
-                body += kHideCursor;
-                cursorShown_ = 0;
-            }
-            drewCells = true;
-            moveTo(body, r, c, row.data());
-            end = writeSpan(body, row.data(), c, stop, erasable);
-            c = stop;
-        }
-        if (end == SpanEnd::ScreenErased) break;
+        if (encodeRow(body, r, was, now, screenTail) == SpanEnd::ScreenErased) break;
     }
     // Anything written between frames is ASCII.
     if (lineDrawing_) {
         body += kAsciiSet;
         lineDrawing_ = false;
     }
-
-    const bool wantCursor = cursor.visible && next.contains(cursor.row, cursor.col);
-    if (wantCursor) {
-        moveTo(body, cursor.row, cursor.col, nullptr);
-        if (cursorShown_ != 1) body += kShowCursor;
-        cursorShown_ = 1;
-    } else if (cursorShown_ != 0) {
-        body += kHideCursor;
-        cursorShown_ = 0;
-    }
+    placeCursor(body, next, cursor);
 
     // A cursor that only moves or shows cannot tear: no update around it.
-    if (body.empty() || !caps_.syncOutput || !drewCells) return body;
+    if (body.empty() || !caps_.syncOutput || !drewCells_) return body;
     std::string out;
     out.reserve(body.size() + kSyncBegin.size() + kSyncEnd.size());
     out += kSyncBegin;

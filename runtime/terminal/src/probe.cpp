@@ -208,15 +208,24 @@ const std::optional<std::string>& modeAnswer(const TerminalAnswers& a, int mode)
 
 }  // namespace
 
-TerminalEnvironment environmentNow(int tty) {
+TerminalEnvironment environmentVariables() {
     TerminalEnvironment env;
-    if (tty >= 0) env.console = linuxConsoleOf(tty);
     if (const char* t = std::getenv("TERM")) env.term = t;
     if (const char* c = std::getenv("COLORTERM")) env.colorterm = c;
     for (const KnownTerminal& k : kKnownTerminals)
         if (!k.mark.empty() && std::getenv(std::string(k.mark).c_str())) env.marks.emplace_back(k.mark);
+    return env;
+}
+
+void addTerminfoLocaleAndConsole(TerminalEnvironment& env, int tty) {
+    if (tty >= 0) env.console = linuxConsoleOf(tty);
     readTerminfo(env);
     env.localeUtf8 = localeIsUtf8();
+}
+
+TerminalEnvironment environmentNow(int tty) {
+    TerminalEnvironment env = environmentVariables();
+    addTerminfoLocaleAndConsole(env, tty);
     return env;
 }
 

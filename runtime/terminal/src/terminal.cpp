@@ -78,6 +78,12 @@ void Terminal::awaitFirstAnswers() {
     if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
 }
 
+void Terminal::learnTerminfoLocaleAndConsole() {
+    if (!env_) return;
+    addTerminfoLocaleAndConsole(*env_, inFd_);
+    if (!settled_) presenter_.setCapabilities(decideCapabilities(*env_, answers_));
+}
+
 Terminal::~Terminal() {
     leave();
     guard::setRestorePrefix({});
@@ -436,11 +442,14 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
         whyNot = "standard output is not a terminal";
         return nullptr;
     }
-    const TerminalEnvironment env = environmentNow(STDIN_FILENO);
+    const TerminalEnvironment env = environmentVariables();
     whyNot = unusableTermReason(env.term);
     if (!whyNot.empty()) return nullptr;
     try {
-        return std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, env);
+        // The queries go out first, with the tty raw and guarded.
+        auto terminal = std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO, env);
+        terminal->learnTerminfoLocaleAndConsole();
+        return terminal;
     } catch (const std::system_error& e) {
         whyNot = e.what();
         return nullptr;

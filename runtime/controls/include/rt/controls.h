@@ -95,9 +95,9 @@ public:
 protected:
     void changed() const override;
     // Fore on back, or the disabled colour on back while disabled.
-    uint8_t textAttr(const AppearanceTable& a) const;
+    Attr textAttr(const AppearanceTable& a) const;
     // The access key's colour on back, or textAttr while disabled.
-    uint8_t keyAttr(const AppearanceTable& a) const;
+    Attr keyAttr(const AppearanceTable& a) const;
 
 private:
     friend class Form;

@@ -35,11 +35,11 @@ enum AppearanceEntry : int16_t {
 
 // Attributes of menu items, derived again whenever the table changes.
 struct MenuColors {
-    uint8_t item = 0;
-    uint8_t disabled = 0;
-    uint8_t accessKey = 0;
-    uint8_t selected = 0;
-    uint8_t selectedAccessKey = 0;
+    Attr item{0, 0};
+    Attr disabled{0, 0};
+    Attr accessKey{0, 0};
+    Attr selected{0, 0};
+    Attr selectedAccessKey{0, 0};
 };
 
 enum class AppearanceChange : uint8_t {

@@ -47,12 +47,12 @@ public:
     const Rect& clip() const { return clip_; }
     Painter clipped(const Rect& r) const;
 
-    void put(int row, int col, uint8_t ch, uint8_t attr);
-    void text(int row, int col, std::string_view s, uint8_t attr, int maxWidth = 1 << 20);
-    void fill(const Rect& r, uint8_t ch, uint8_t attr);
-    void box(const Rect& r, const BoxGlyphs& g, uint8_t attr);
+    void put(int row, int col, uint8_t ch, Attr attr);
+    void text(int row, int col, std::string_view s, Attr attr, int maxWidth = 1 << 20);
+    void fill(const Rect& r, uint8_t ch, Attr attr);
+    void box(const Rect& r, const BoxGlyphs& g, Attr attr);
     // Draws a caption, its access key in keyAttr; returns the width drawn.
-    int caption(int row, int col, std::string_view caption, uint8_t attr, uint8_t keyAttr,
+    int caption(int row, int col, std::string_view caption, Attr attr, Attr keyAttr,
                 int maxWidth = 1 << 20);
 
 private:

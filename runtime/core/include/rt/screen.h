@@ -2,6 +2,7 @@
 // cells, laid out like PC text video memory. Coordinates are 0-based here.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,15 +14,17 @@ namespace rt {
 
 constexpr int kScreenColumns = 80;
 
-// A cell holds its attribute as the byte (see Attr).
-inline constexpr uint8_t makeAttr(Colour fore, Colour back) { return Attr(fore, back).byte(); }
-inline constexpr Colour attrFore(uint8_t attr) { return Attr::ofByte(attr).fore(); }
-inline constexpr Colour attrBack(uint8_t attr) { return Attr::ofByte(attr).back(); }
+inline constexpr Attr makeAttr(Colour fore, Colour back) { return {fore, back}; }
 
+// A character and its attribute: neither converts to the other, so a call
+// that swaps them does not build.
 struct Cell {
     uint8_t ch = ' ';
-    uint8_t attr = 0x07;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    Attr attr{7, 0};
+    // As one word: the presenter compares every cell of a changed row.
+    friend constexpr bool operator==(Cell a, Cell b) {
+        return std::bit_cast<uint16_t>(a) == std::bit_cast<uint16_t>(b);
+    }
 };
 
 class TextScreen {
@@ -38,10 +41,10 @@ public:
     Cell& at(int row, int col) { return cells_[index(row, col)]; }
 
     // Writes that fall outside the screen are clipped, never wrapped.
-    void put(int row, int col, uint8_t ch, uint8_t attr);
-    void putText(int row, int col, std::string_view text, uint8_t attr);
-    void fill(int row, int col, int height, int width, uint8_t ch, uint8_t attr);
-    void setAttr(int row, int col, uint8_t attr);
+    void put(int row, int col, uint8_t ch, Attr attr);
+    void putText(int row, int col, std::string_view text, Attr attr);
+    void fill(int row, int col, int height, int width, uint8_t ch, Attr attr);
+    void setAttr(int row, int col, Attr attr);
 
     const std::vector<Cell>& cells() const { return cells_; }
     std::vector<Cell>& cells() { return cells_; }

@@ -106,7 +106,7 @@ void Runtime::drawDesktop(Painter& p, const AppearanceTable& table) {
 void Runtime::drawShadow(const Form& f, const AppearanceTable& table) {
     if (!table.flag(WindowShadow) || f.width() < 3 || f.height() < 2) return;
     const Rect r = f.rect();
-    constexpr uint8_t kShadow = makeAttr(8, 0);
+    constexpr Attr kShadow = makeAttr(8, 0);
     for (int row = r.top + 1; row <= r.bottom(); ++row)
         for (int col = r.right(); col < r.right() + 2; ++col) screen_.setAttr(row, col, kShadow);
     for (int col = r.left + 2; col < r.right(); ++col) screen_.setAttr(r.bottom(), col, kShadow);

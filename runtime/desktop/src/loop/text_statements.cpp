@@ -30,9 +30,8 @@ void Runtime::showForms() {
 }
 
 void Runtime::setTextColor(std::optional<int16_t> fore, std::optional<int16_t> back) {
-    const Attr now = Attr::ofByte(textAttr_);
-    const Colour f = fore ? Colour::checked(*fore) : now.fore();
-    const Colour b = back ? Colour::checked(*back) : now.back();
+    const Colour f = fore ? Colour::checked(*fore) : textAttr_.fore();
+    const Colour b = back ? Colour::checked(*back) : textAttr_.back();
     textAttr_ = makeAttr(f, b);
 }
 

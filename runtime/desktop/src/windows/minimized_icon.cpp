@@ -14,8 +14,8 @@ constexpr int kBoxWidth = 6;
 }  // namespace
 
 void drawIcon(Painter& p, const Form& f, bool active, const AppearanceTable& a, const Rect& r) {
-    const uint8_t own = f.colours().byte();
-    const uint8_t frame = active ? makeAttr(a.colour(TitleBarFore), a.colour(TitleBarBack)) : own;
+    const Attr own = f.colours();
+    const Attr frame = active ? makeAttr(a.colour(TitleBarFore), a.colour(TitleBarBack)) : own;
     const Rect box{r.top, r.left + (r.width - kBoxWidth) / 2, kBoxHeight, kBoxWidth};
     p.fill(box, ' ', own);
     p.box(box, kSingleBox, frame);

@@ -72,8 +72,8 @@ public:
             }
             const bool on = available(i);
             const bool lit = on && i == highlight_;
-            const uint8_t attr = !on ? c.disabled : lit ? c.selected : c.item;
-            const uint8_t key = !on ? c.disabled : lit ? c.selectedAccessKey : c.accessKey;
+            const Attr attr = !on ? c.disabled : lit ? c.selected : c.item;
+            const Attr key = !on ? c.disabled : lit ? c.selectedAccessKey : c.accessKey;
             p.fill(Rect{row, r.left + 1, 1, r.width - 2}, ' ', attr);
             p.caption(row, r.left + 2, item.caption, attr, key, r.width - 4);
             const std::string_view shortcut = item.shortcut;

@@ -129,7 +129,7 @@ private:
     bool stale_ = true;
     int depth_ = 0;  // nested dispatches
     bool formsHidden_ = false;
-    uint8_t textAttr_ = 0x07;
+    Attr textAttr_{7, 0};
     int textRow_ = 0, textCol_ = 0;
     bool pendingWrap_ = false;
     std::string errorLine_;

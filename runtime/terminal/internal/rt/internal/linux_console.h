@@ -22,6 +22,10 @@ const char* consoleKindName(ConsoleKind k);
 
 // Whether `fd` is a virtual console (KDGKBTYPE answers).
 bool isVirtualConsole(int fd);
+// The first line of a small file (of /sys or /run), "" where it cannot be
+// read; read without iostreams, which would bring their locales into the
+// program.
+std::string firstLine(const std::string& path);
 // What draws the consoles, from the bound drivers under `sysRoot`'s
 // class/vtconsole ("/sys" but in tests).
 ConsoleKind consoleDriver(const std::string& sysRoot = "/sys");

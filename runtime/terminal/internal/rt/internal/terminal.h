@@ -58,6 +58,11 @@ public:
     // raw mode and a full repaint after `fg`.
     void suspend();
 
+    // The terminal was asked on the variables alone: TERM's terminfo entry,
+    // the locale and the console behind the tty are read while the answers
+    // travel, before any answer is read.
+    void learnTerminfoLocaleAndConsole();
+
     const Capabilities& capabilities() const { return presenter_.capabilities(); }
     const TerminalAnswers& answers() const { return answers_; }
     // Whether the mouse comes from gpm (a Linux console with its daemon).

@@ -3,10 +3,12 @@
 // moves, one synchronized update per frame. Pure: no I/O here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rt/internal/device.h"
 #include "rt/palette.h"
@@ -74,7 +76,7 @@ bool penChange(Pen& pen, std::optional<Colour> fore, std::optional<Colour> back,
 
 class Presenter {
 public:
-    explicit Presenter(Capabilities caps) : caps_(caps) {}
+    explicit Presenter(Capabilities caps);
 
     // The bytes that turn `previous` (what the terminal shows; null when
     // unknown, which repaints everything and clears the rest of the
@@ -108,11 +110,33 @@ public:
         forget();
     }
 
+    // A colour, or none: any colour will do (in a look), not known (the
+    // terminal's). Used as std::optional<Colour> is, in one byte, so that
+    // a look is one word, passed and compared at once.
+    class LookColour {
+    public:
+        constexpr LookColour() = default;
+        constexpr LookColour(std::nullopt_t) {}
+        constexpr LookColour(Colour c) : index_(static_cast<uint8_t>(c.index())) {}
+        constexpr LookColour(std::optional<Colour> c) : index_(c ? static_cast<uint8_t>(c->index()) : kNone) {}
+        constexpr operator std::optional<Colour>() const {
+            return *this ? std::optional<Colour>(**this) : std::nullopt;
+        }
+        constexpr explicit operator bool() const { return index_ != kNone; }
+        constexpr Colour operator*() const { return Attr::ofByte(index_).fore(); }
+        friend constexpr bool operator==(LookColour, LookColour) = default;
+
+    private:
+        static constexpr uint8_t kNone = 0xFF;
+        uint8_t index_ = kNone;
+    };
+
     // How a cell shows on this terminal: a blank's text colour is not seen,
     // and where bright backgrounds show dark a blank on one is a block.
     struct Look {
         uint8_t glyph;
-        std::optional<Colour> fore, back;  // none: any colour will do
+        LookColour fore, back;
+        uint8_t unused = 0;
         friend bool operator==(const Look&, const Look&) = default;
     };
     Look lookOf(Cell cell) const;
@@ -123,21 +147,38 @@ private:
         int rowFrom;     // column from which EL draws the rest of this row; past the end when it cannot
         int screenFrom;  // column from which ED draws the rest of the screen
     };
+    // The steps of encode.
+    void beginRepaint(std::string& out, const TextScreen& next);
+    size_t screenTailOf(const TextScreen& next) const;
+    Erasable erasableIn(int r, size_t screenTail, int from) const;
+    SpanEnd encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail);
+    void placeCursor(std::string& out, const TextScreen& next, const CursorState& cursor);
+
     void moveTo(std::string& out, int row, int col, const Look* looks);
     SpanEnd writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable);
     void setPen(std::string& out, const Look& look);
+    template <class Out>
+    bool addPenChange(Out& out, LookColour& fore, LookColour& back, const Look& look) const;
+    void makePens();
+    const std::string& pen(Colour colour, bool background) const {
+        return pens_[background ? 1 : 0][static_cast<size_t>(colour.index())];
+    }
     void selectSetFor(std::string& out, const SevenBitGlyph& glyph);
     size_t printCost(const Look* looks, int from, int to) const;
 
     Capabilities caps_;
+    std::array<std::array<std::string, kColourCount>, 2> pens_;  // sgrColour of each, text then background
     int width_ = kScreenColumns;
     int terminalRows_ = 0, terminalColumns_ = 0;
-    std::optional<Colour> fore_, back_;  // the terminal's current colours, none when unknown
+    LookColour fore_, back_;     // the terminal's current colours, none when unknown
     int row_ = -1, col_ = -1;    // the terminal's cursor, -1 unknown; col_ == width_ after the last column
     int cursorShown_ = -1;       // 1 shown, 0 hidden, -1 unknown
     bool lineDrawing_ = false;   // G0 is the DEC set (only inside a frame: each ends in ASCII)
     bool repaint_ = false;       // what the terminal shows no longer matches the frame it was given
     int originRow_ = 0, originCol_ = 0;
+    bool drewCells_ = false;  // in this frame, so far
+    std::vector<Look> looks_;      // of the row being encoded
+    std::vector<uint8_t> changed_;  // of its cells, whether each looks other than before
 };
 
 // The plain notice shown instead of the screen while the terminal is

@@ -32,6 +32,10 @@ struct TerminalEnvironment {
 // TERM, COLORTERM, the marks terminals leave, TERM's terminfo entry and
 // the locale's character set; the console behind `tty` where one is given.
 TerminalEnvironment environmentNow(int tty = -1);
+// The variables alone, which are at hand at once; and the rest, which takes
+// reading files, so that the queries need not wait for it.
+TerminalEnvironment environmentVariables();
+void addTerminfoLocaleAndConsole(TerminalEnvironment& env, int tty = -1);
 
 // The replies, each as the decoder gave it; none where no reply came.
 struct TerminalAnswers {
