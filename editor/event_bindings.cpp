@@ -1,6 +1,7 @@
 #include "editor/event_bindings.h"
 
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include "editor/huebench.h"
@@ -16,7 +17,7 @@ using KeyProc = void (Huebench::*)(int16_t&, int16_t&, int16_t&);
 enum class Event { Load, Unload, Click, FocusIn, FocusOut, KeyDown };
 
 struct Binding {
-    const char* control;  // "" for the form itself
+    std::string_view control;  // "" for the form itself
     Event event;
     std::variant<Proc, IndexProc, KeyProc> procedure;
 };
