@@ -23,7 +23,7 @@ struct Binding {
 };
 
 // The events that have procedures; every other event is the runtime's.
-const Binding kBindings[] = {
+constexpr Binding kBindings[] = {
     {"", Event::Load, Proc{&Huebench::Form_Load}},
     {"", Event::Unload, IndexProc{&Huebench::Form_Unload}},
     {"lstColorElement", Event::Click, Proc{&Huebench::lstColorElement_Click}},
