@@ -23,15 +23,22 @@ constexpr std::string_view StubUp = kText<rt::cp437::kTeeUp>;
 constexpr std::string_view Block = kText<rt::cp437::kFullBlock>;
 constexpr std::string_view Space = " ";
 
+// Built a character at a time: appending a whole view compares its address
+// with null, which the compiler cannot evaluate for a constant's address
+// when the sanitizers are on.
+constexpr void append(std::string& s, std::string_view piece) {
+    for (char c : piece) s.push_back(c);
+}
+
 constexpr std::string repeat(int n, std::string_view piece) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += piece;
+    for (int i = 0; i < n; ++i) append(s, piece);
     return s;
 }
 
 constexpr std::string join(std::initializer_list<std::string_view> pieces) {
     std::string s;
-    for (std::string_view p : pieces) s += p;
+    for (std::string_view p : pieces) append(s, p);
     return s;
 }
 
@@ -45,19 +52,24 @@ constexpr std::string windowFrameBottom() {
 constexpr std::string windowPanes() {
     return join({Vertical, repeat(7, Block), repeat(2, Vertical), repeat(7, Block), Vertical});
 }
-constexpr std::string windowPanesThen(int blocks) { return windowPanes() + repeat(blocks, Block); }
-constexpr std::string indentedBlocks(int spaces, int blocks) { return repeat(spaces, Space) + repeat(blocks, Block); }
+constexpr std::string windowPanesThen(int blocks) { return join({windowPanes(), repeat(blocks, Block)}); }
+constexpr std::string indentedBlocks(int spaces, int blocks) {
+    return join({repeat(spaces, Space), repeat(blocks, Block)});
+}
 
 constexpr std::string logoRow(std::initializer_list<std::string_view> inside) {
     std::string s = join({Space, Vertical});
-    for (std::string_view p : inside) s += p;
-    return s + join({Vertical, Space});
+    for (std::string_view p : inside) append(s, p);
+    append(s, Vertical);
+    append(s, Space);
+    return s;
 }
 
 constexpr std::string brickCourse() {
     std::string s = repeat(6, Horizontal);
-    for (int i = 0; i < 9; ++i) s += join({StubDown, repeat(7, Horizontal)});
-    return s + join({StubDown, repeat(5, Horizontal)});
+    for (int i = 0; i < 9; ++i) append(s, join({StubDown, repeat(7, Horizontal)}));
+    append(s, join({StubDown, repeat(5, Horizontal)}));
+    return s;
 }
 
 // A row made by the compiler and kept as bytes, so that nothing of it runs
@@ -107,7 +119,7 @@ constinit const std::string_view LogoRow8 = frozen([] {
 constinit const std::string_view PaneFill = frozen([] { return repeat(7, Block); });
 
 constinit const std::string_view BrickCourse = frozen([] { return brickCourse(); });
-constinit const std::string_view BrickJoint = frozen([] { return std::string(StubUp); });
+constinit const std::string_view BrickJoint = frozen([] { return join({StubUp}); });
 
 constinit const std::string_view WindowRow0 = frozen([] { return windowFrameTop(); });
 constinit const std::string_view WindowRow1 = frozen([] { return windowPanesThen(2); });
@@ -116,15 +128,15 @@ constinit const std::string_view WindowRow3 = frozen([] { return windowPanesThen
 constinit const std::string_view WindowRow4 = frozen([] { return windowPanesThen(11); });
 constinit const std::string_view WindowRow5 = frozen([] { return windowPanesThen(14); });
 constinit const std::string_view WindowRow6 = frozen([] { return windowPanesThen(18); });
-constinit const std::string_view WindowRow7 = frozen([] { return windowFrameBottom() + repeat(21, Block); });
-constinit const std::string_view WindowRow8 = frozen([] { return windowFrameTop() + repeat(24, Block); });
+constinit const std::string_view WindowRow7 = frozen([] { return join({windowFrameBottom(), repeat(21, Block)}); });
+constinit const std::string_view WindowRow8 = frozen([] { return join({windowFrameTop(), repeat(24, Block)}); });
 constinit const std::string_view WindowRow9 = frozen([] { return windowPanesThen(27); });
 constinit const std::string_view WindowRow10 = frozen([] { return windowPanesThen(30); });
 constinit const std::string_view WindowRow11 = frozen([] { return windowPanesThen(32); });
 constinit const std::string_view WindowRow12 = frozen([] { return windowPanesThen(35); });
 constinit const std::string_view WindowRow13 = frozen([] { return windowPanesThen(37); });
 constinit const std::string_view WindowRow14 = frozen([] { return windowPanesThen(40); });
-constinit const std::string_view WindowRow15 = frozen([] { return windowFrameBottom() + repeat(42, Block); });
+constinit const std::string_view WindowRow15 = frozen([] { return join({windowFrameBottom(), repeat(42, Block)}); });
 constinit const std::string_view WindowRow16 = frozen([] { return indentedBlocks(1, 60); });
 constinit const std::string_view WindowRow17 = frozen([] { return indentedBlocks(3, 58); });
 constinit const std::string_view WindowRow18 = frozen([] { return indentedBlocks(5, 56); });
