@@ -38,6 +38,7 @@ import guest  # noqa: E402
 from harness import parse_report  # noqa: E402
 
 SETTLE = 15          # seconds a screen may take to come right after the keys
+REPORT_WAIT = 60     # seconds `--terminal` may take, the guest's first start of the program
 STEADY = 3           # seconds without a change, after one, for a wrong screen to be final
 
 
@@ -181,6 +182,18 @@ class Console:
         self.vm.write_file(f"{run}/script", TTY_SCRIPT.format(home=home, run=run, args=args).encode())
         self.vm.run(f"setsid on-tty1 {run}/script </dev/null >/dev/null 2>&1 &")
         return run
+
+    def report(self) -> tuple[dict[str, str], str]:
+        """`huebench --terminal` on tty1: its report, and how it ended."""
+        run = self.start("--terminal > report 2> report.err")
+        home = f"/home/user/run{self.runs}"
+        # The first start in an emulated guest can be slow on a busy host.
+        if not self.wait_file(f"{run}/finished", REPORT_WAIT):
+            return {}, f"it had not ended after {REPORT_WAIT} s"
+        report = parse_report(self.vm.run(f"cat {home}/report", check=False))
+        status = self.vm.run(f"cat {run}/status", check=False).strip()
+        err = self.vm.run(f"head -c 300 {home}/report.err", check=False).strip()
+        return report, f"status {status}, standard error {err!r}"
 
     def wait_file(self, path: str, timeout: float) -> bool:
         try:
@@ -523,13 +536,19 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
             vm.wait_for("test -S /dev/gpmctl")   # its clients' socket: gpm is ready
             con = Console(vm, mode, cells_tool, golden, work)
             check = Check("`--terminal`")
-            run = con.start("--terminal > report")
-            if con.wait_file(f"{run}/finished", 20):
-                result.report = parse_report(vm.run(f"cat /home/user/run{con.runs}/report", check=False))
             meant = {"TERM": "linux", "console": "framebuffer" if mode.framebuffer else "vga-text", "mouse": "gpm"}
+            # Once more where the first report says nothing at all (seen once in a
+            # loaded CI run), with what that first run said kept in the result.
+            for attempt in (1, 2):
+                result.report, said = con.report()
+                if result.report or attempt == 2:
+                    break
+                check.shown = f"(a first `--terminal` printed nothing: {said}) "
+            if not result.report:
+                check.problems.append(f"`--terminal` printed nothing: {said}")
             check.problems += [f"says {key} {result.report.get(key)}, not {value}"
-                               for key, value in meant.items() if result.report.get(key) != value]
-            check.shown = ", ".join(f"{key} {value}" for key, value in meant.items())
+                               for key, value in meant.items() if result.report and result.report.get(key) != value]
+            check.shown += ", ".join(f"{key} {value}" for key, value in meant.items())
             result.checks.append(check)
             for check in CHECKS:
                 result.checks.append(check(con))
