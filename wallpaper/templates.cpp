@@ -2,7 +2,6 @@
 
 #include <array>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 #include "rt/cp437.h"
@@ -23,61 +22,77 @@ constexpr std::string_view StubUp = kText<rt::cp437::kTeeUp>;
 constexpr std::string_view Block = kText<rt::cp437::kFullBlock>;
 constexpr std::string_view Space = " ";
 
-// Built a character at a time: appending a whole view compares its address
-// with null, which the compiler cannot evaluate for a constant's address
-// when the sanitizers are on.
-constexpr void append(std::string& s, std::string_view piece) {
-    for (char c : piece) s.push_back(c);
-}
+// A row while it is being made at compile time: a buffer of its own, since
+// std::string there is beyond clang 14 with this C++ library and beyond g++
+// with the sanitizers on. The longest row is the brick course's 84 characters.
+class Row {
+public:
+    constexpr Row() = default;
+    constexpr Row(std::string_view piece) { *this += piece; }
+    constexpr Row& operator+=(std::string_view piece) {
+        for (char c : piece) {
+            if (size_ == sizeof bytes_) throw "a wallpaper row longer than its buffer";
+            bytes_[size_++] = c;
+        }
+        return *this;
+    }
+    constexpr operator std::string_view() const { return {bytes_, size_}; }
+    constexpr size_t size() const { return size_; }
 
-constexpr std::string repeat(int n, std::string_view piece) {
-    std::string s;
-    for (int i = 0; i < n; ++i) append(s, piece);
+private:
+    char bytes_[96]{};
+    size_t size_ = 0;
+};
+
+constexpr Row repeat(int n, std::string_view piece) {
+    Row s;
+    for (int i = 0; i < n; ++i) s += piece;
     return s;
 }
 
-constexpr std::string join(std::initializer_list<std::string_view> pieces) {
-    std::string s;
-    for (std::string_view p : pieces) append(s, p);
+constexpr Row join(std::initializer_list<std::string_view> pieces) {
+    Row s;
+    for (std::string_view p : pieces) s += p;
     return s;
 }
 
 // The two frame shapes of the Window picture, 18 columns wide.
-constexpr std::string windowFrameTop() {
+constexpr Row windowFrameTop() {
     return join({TopLeft, repeat(7, Horizontal), TopRight, TopLeft, repeat(7, Horizontal), TopRight});
 }
-constexpr std::string windowFrameBottom() {
+constexpr Row windowFrameBottom() {
     return join({BottomLeft, repeat(7, Horizontal), BottomRight, BottomLeft, repeat(7, Horizontal), BottomRight});
 }
-constexpr std::string windowPanes() {
+constexpr Row windowPanes() {
     return join({Vertical, repeat(7, Block), repeat(2, Vertical), repeat(7, Block), Vertical});
 }
-constexpr std::string windowPanesThen(int blocks) { return join({windowPanes(), repeat(blocks, Block)}); }
-constexpr std::string indentedBlocks(int spaces, int blocks) {
+constexpr Row windowPanesThen(int blocks) { return join({windowPanes(), repeat(blocks, Block)}); }
+constexpr Row indentedBlocks(int spaces, int blocks) {
     return join({repeat(spaces, Space), repeat(blocks, Block)});
 }
 
-constexpr std::string logoRow(std::initializer_list<std::string_view> inside) {
-    std::string s = join({Space, Vertical});
-    for (std::string_view p : inside) append(s, p);
-    append(s, Vertical);
-    append(s, Space);
+constexpr Row logoRow(std::initializer_list<std::string_view> inside) {
+    Row s = join({Space, Vertical});
+    for (std::string_view p : inside) s += p;
+    s += Vertical;
+    s += Space;
     return s;
 }
 
-constexpr std::string brickCourse() {
-    std::string s = repeat(6, Horizontal);
-    for (int i = 0; i < 9; ++i) append(s, join({StubDown, repeat(7, Horizontal)}));
-    append(s, join({StubDown, repeat(5, Horizontal)}));
+constexpr Row brickCourse() {
+    Row s = repeat(6, Horizontal);
+    for (int i = 0; i < 9; ++i) s += join({StubDown, repeat(7, Horizontal)});
+    s += join({StubDown, repeat(5, Horizontal)});
     return s;
 }
 
 // A row made by the compiler and kept as bytes, so that nothing of it runs
-// before main: `make` is a lambda returning the string.
+// before main: `Make` is a lambda returning the row.
 template <class Make>
 constexpr auto freeze() {
     std::array<char, Make{}().size()> bytes{};
-    const std::string s = Make{}();
+    const Row row = Make{}();
+    const std::string_view s = row;
     for (size_t i = 0; i < s.size(); ++i) bytes[i] = s[i];
     return bytes;
 }
@@ -119,7 +134,7 @@ constinit const std::string_view LogoRow8 = frozen([] {
 constinit const std::string_view PaneFill = frozen([] { return repeat(7, Block); });
 
 constinit const std::string_view BrickCourse = frozen([] { return brickCourse(); });
-constinit const std::string_view BrickJoint = frozen([] { return join({StubUp}); });
+constinit const std::string_view BrickJoint = frozen([] { return Row(StubUp); });
 
 constinit const std::string_view WindowRow0 = frozen([] { return windowFrameTop(); });
 constinit const std::string_view WindowRow1 = frozen([] { return windowPanesThen(2); });
