@@ -139,21 +139,22 @@ WHY = {
               "Presenting only when the program waits for input, or when one event procedure has run long, sends one.",
     "wallpaper": "The same two frames: the bytes of the bare picture come on top of those of the final frame. One "
                  "frame per key closes it.",
-    "startup": "At 80×25 ours stands close to the line (over four runs of this benchmark on this machine "
-               "0.76–1.01 of the minimal program, 0.61–0.77 at 80×50, where that program has more to draw). "
-               "Between the queries and the frame is the program's own work (terminfo, the locale, building the "
-               "form, composing, about half a millisecond) besides the answers' round trip; by callgrind its "
-               "largest parts before the frame are the loader's symbol lookups, the static set-up of the "
-               "wallpaper pictures' strings and binding the event procedures by name. Less of those would close "
-               "it.",
+    "startup": "At 80×25 ours stands close to the line (0.76–1.01 of the minimal program over runs of this "
+               "benchmark on this machine, where the noise of a shared machine is as large as the gap). Most of "
+               "ours before its queries is the process starting (execve, the loader's relocations and symbol "
+               "lookups for libtinfo and the C library, about 300 000 instructions by callgrind, and some 120 page "
+               "faults in all); nothing of the program runs before main any more. After the queries come "
+               "terminfo, the locale, the form and its settings (in an empty directory the missing settings file "
+               "is an error raised and caught, about 26 000 instructions) and composing the frame. Fewer pages "
+               "touched at start would close it.",
     "distant": "The answers' round trip alone (2 ms) is about the minimal program's whole start-up, and ours cannot "
                "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
                "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "
                "and drawn again when they come, which counts with the repaint; so the goal stays missed by the "
                "round trip.",
-    "memory": "At 80×25 the two are the same to within some 10 KB of 2.6 MB, most of which is the C library's "
-              "pages; what ours holds besides is the part of its own binary that a start touches (about 440 KB of "
-              "650 KB). Touching fewer of its pages at start would close it.",
+    "memory": "At 80×25 the two are the same to within a few tens of KB of 2.6 MB, most of which is the C "
+              "library's pages and the part of each program's binary that a start touches; which side is ahead "
+              "changes with what of the shared libraries the page cache maps in around each fault.",
     "silent": "Against a terminal that answers nothing the first frame waits for the DA1 answer until the wait "
               "runs out; a shorter wait would close it at the risk of a frame in the wrong colours on a slow link.",
     "session": "A frame kind costs more than ncurses' on this terminal; see the tables below.",

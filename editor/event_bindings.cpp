@@ -1,6 +1,7 @@
 #include "editor/event_bindings.h"
 
 #include <memory>
+#include <string_view>
 #include <variant>
 
 #include "editor/huebench.h"
@@ -16,13 +17,13 @@ using KeyProc = void (Huebench::*)(int16_t&, int16_t&, int16_t&);
 enum class Event { Load, Unload, Click, FocusIn, FocusOut, KeyDown };
 
 struct Binding {
-    const char* control;  // "" for the form itself
+    std::string_view control;  // "" for the form itself
     Event event;
     std::variant<Proc, IndexProc, KeyProc> procedure;
 };
 
 // The events that have procedures; every other event is the runtime's.
-const Binding kBindings[] = {
+constexpr Binding kBindings[] = {
     {"", Event::Load, Proc{&Huebench::Form_Load}},
     {"", Event::Unload, IndexProc{&Huebench::Form_Unload}},
     {"lstColorElement", Event::Click, Proc{&Huebench::lstColorElement_Click}},

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int16_t kColumns = 80;
 
-void printCourse(int16_t row, const std::string& course) {
+void printCourse(int16_t row, std::string_view course) {
     rt::SetCursor(row, 1);
     rt::PrintText(course, false);  // ends in the last column without scrolling
 }
@@ -28,8 +28,8 @@ void drawBricks(int16_t height, int16_t desktopFore, int16_t desktopBack) {
     clearToBlack();
     rt::SetTextColor(desktopFore, desktopBack);
     // The two slices of the longer course give the two offsets of the bond.
-    const std::string left = BrickCourse.substr(0, kColumns);
-    const std::string right = BrickCourse.substr(BrickCourse.size() - kColumns);
+    const std::string_view left = BrickCourse.substr(0, kColumns);
+    const std::string_view right = BrickCourse.substr(BrickCourse.size() - kColumns);
     for (int16_t r = 1; r <= height - 1; r = static_cast<int16_t>(r + 2)) {
         const auto next = static_cast<int16_t>(r + 1);
         printCourse(r, left);

@@ -10,7 +10,7 @@ void clearToBlack() {
     rt::ClearScreen();
 }
 
-void printRowWithLineEnd(const std::string& row) {
+void printRowWithLineEnd(std::string_view row) {
     rt::PrintText(row, true);
     rt::SetCursor(std::nullopt, kPictureColumn);
 }

@@ -1,7 +1,7 @@
 // The Logo: a grey panel with a framed window glyph whose four openings are
 // filled red, green, blue and yellow, and three lines of text.
 #include <iterator>
-#include <vector>
+#include <span>
 
 #include "rt/program.h"
 #include "wallpaper/pictures.h"
@@ -12,19 +12,19 @@ namespace wallpaper {
 namespace {
 
 struct PanelRows {
-    const std::string* row;
+    const std::string_view* row;
     int count;
 };
 
 // 21 rows, for screens of up to 25 rows.
-const std::vector<PanelRows> kShortPanel = {
+constexpr PanelRows kShortPanel[] = {
     {&LogoRow1, 1}, {&LogoRow2, 1}, {&LogoRow3, 1}, {&LogoRow4, 5}, {&LogoRow3, 1},
     {&LogoRow4, 5}, {&LogoRow3, 1}, {&LogoRow2, 1}, {&LogoRow5, 1}, {&LogoRow6, 1},
     {&LogoRow7, 1}, {&LogoRow2, 1}, {&LogoRow8, 1},
 };
 
 // 40 rows printed with line end; a blank row without one closes the panel.
-const std::vector<PanelRows> kTallPanel = {
+constexpr PanelRows kTallPanel[] = {
     {&LogoRow0, 1}, {&LogoRow1, 1}, {&LogoRow2, 3}, {&LogoRow3, 2}, {&LogoRow4, 8},
     {&LogoRow3, 2}, {&LogoRow4, 8}, {&LogoRow3, 2}, {&LogoRow2, 2}, {&LogoRow5, 1},
     {&LogoRow2, 1}, {&LogoRow6, 1}, {&LogoRow2, 1}, {&LogoRow7, 1}, {&LogoRow2, 5},
@@ -68,7 +68,8 @@ void drawLogo(int16_t height) {
     rt::SetTextColor(0, 7);
     rt::SetCursor(height < 50 ? 2 : 4, kPictureColumn);
 
-    for (const PanelRows& run : height <= 25 ? kShortPanel : kTallPanel)
+    for (const PanelRows& run :
+         height <= 25 ? std::span<const PanelRows>(kShortPanel) : std::span<const PanelRows>(kTallPanel))
         for (int i = 0; i < run.count; ++i) printRowWithLineEnd(*run.row);
     if (height > 25) rt::PrintText(LogoRow0, false);
 

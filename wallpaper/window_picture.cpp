@@ -11,11 +11,11 @@ namespace wallpaper {
 namespace {
 
 struct WindowRow {
-    const std::string* text;
+    const std::string_view* text;
     bool onShortScreens;  // short screens have no room for every row
 };
 
-const std::array<WindowRow, 26> kWindowRows = {{
+constexpr std::array<WindowRow, 26> kWindowRows = {{
     {&WindowRow0, true},   {&WindowRow1, true},   {&WindowRow2, true},   {&WindowRow3, false},
     {&WindowRow4, true},   {&WindowRow5, true},   {&WindowRow6, true},   {&WindowRow7, true},
     {&WindowRow8, true},   {&WindowRow9, true},   {&WindowRow10, true},  {&WindowRow11, false},

@@ -144,7 +144,7 @@ class WindowPicture : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowPicture, RowsRunDownFromColumnTwentyInYellowOnBlack) {
     const WindowCase& c = GetParam();
-    const std::string* templates[] = {
+    const std::string_view* templates[] = {
         &wallpaper::WindowRow0,  &wallpaper::WindowRow1,  &wallpaper::WindowRow2,  &wallpaper::WindowRow3,
         &wallpaper::WindowRow4,  &wallpaper::WindowRow5,  &wallpaper::WindowRow6,  &wallpaper::WindowRow7,
         &wallpaper::WindowRow8,  &wallpaper::WindowRow9,  &wallpaper::WindowRow10, &wallpaper::WindowRow11,

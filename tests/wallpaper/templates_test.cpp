@@ -18,7 +18,7 @@ std::string times(int n, const char* piece) {
 const char* const kBlock = "\xDB";
 
 TEST(Templates, LogoRowsAreThirtyEightColumnsOfFrameGlyphAndText) {
-    const std::string* rows[] = {&LogoRow0, &LogoRow1, &LogoRow2, &LogoRow3, &LogoRow4,
+    const std::string_view* rows[] = {&LogoRow0, &LogoRow1, &LogoRow2, &LogoRow3, &LogoRow4,
                                  &LogoRow5, &LogoRow6, &LogoRow7, &LogoRow8};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i]->size(), 38u) << "LogoRow" << i;
 
@@ -50,7 +50,7 @@ TEST(Templates, BrickCourseHasAStubEveryEightColumnsFromSeven) {
 enum class Start { FrameTop, Panes, FrameBottom, Spaces };
 
 struct WindowCase {
-    const std::string& row;
+    std::string_view row;
     size_t length;
     Start start;
     int leadingSpaces;

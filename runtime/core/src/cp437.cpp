@@ -49,12 +49,12 @@ struct Utf8Table {
     std::array<uint8_t, 256> length{};
 };
 
-Utf8Table buildUtf8() {
+constexpr Utf8Table buildUtf8() {
     Utf8Table t;
     for (int b = 0; b < 256; ++b) {
         char32_t cp = b == 0 ? U' ' : kToUnicode[b];
         auto& out = t.bytes[b];
-        uint8_t n;
+        uint8_t n = 0;
         if (cp < 0x80) {
             out[0] = static_cast<char>(cp);
             n = 1;
@@ -73,18 +73,15 @@ Utf8Table buildUtf8() {
     return t;
 }
 
-const Utf8Table& utf8Table() {
-    static const Utf8Table table = buildUtf8();
-    return table;
-}
+// Made by the compiler: no guard to pass on every character drawn.
+constexpr Utf8Table kUtf8 = buildUtf8();
 
 }  // namespace
 
 char32_t toUnicode(uint8_t b) { return b == 0 ? U' ' : kToUnicode[b]; }
 
 std::string_view toUtf8(uint8_t b) {
-    const auto& t = utf8Table();
-    return std::string_view(t.bytes[b].data(), t.length[b]);
+    return std::string_view(kUtf8.bytes[b].data(), kUtf8.length[b]);
 }
 
 uint8_t fromUnicode(char32_t cp) {

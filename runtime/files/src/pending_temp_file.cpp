@@ -16,11 +16,13 @@ constexpr int kSlots = 16;
 struct Slot {
     std::atomic<bool> taken{false};    // by a thread, for as long as it lives
     std::atomic<bool> pending{false};  // `dir` and `name` name a file to remove
-    int dir = -1;
-    char name[4096];
+    int dir = 0;                       // read only while pending
+    char name[4096]{};
 };
 
-Slot g_slots[kSlots];
+// All zeros, so that no page of it is touched before a save takes a slot:
+// set up at run time, the slots cost every start sixteen page faults.
+constinit Slot g_slots[kSlots];
 
 // Gives the thread's slot back when the thread ends.
 struct ThreadSlot {

@@ -304,11 +304,6 @@ sigset_t endingMask() {
     return mask;
 }
 
-bool ignored(int sig) {
-    struct sigaction current {};
-    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
-}
-
 // Our own open of the tty for the restore's writes, non-blocking: a write
 // there can never block, and the shell's open file keeps its flags. -1
 // where the tty cannot be opened again (no /proc, another user's tty).
@@ -323,13 +318,24 @@ int openOwnOutput(int fd) {
     return own;
 }
 
-// Installs the action and keeps the one it replaces, to put back later.
-void setAction(int sig, const struct sigaction& sa) {
+// Installs the action and keeps the one it replaces, to put back later,
+// unless `keepTheirs` says that one stays: then it is put straight back. One
+// call where a look first would take two; the caller holds every signal back
+// meanwhile, so none meets ours where it was not to be.
+template <class KeepTheirs>
+void setAction(int sig, const struct sigaction& sa, KeepTheirs keepTheirs) {
     if (g_state.previousCount == static_cast<int>(std::size(g_state.previous))) return;
-    Saved& s = g_state.previous[g_state.previousCount++];
+    Saved& s = g_state.previous[g_state.previousCount];
     s.signal = sig;
-    sigaction(sig, &sa, &s.action);
+    if (sigaction(sig, &sa, &s.action) != 0) return;
+    if (keepTheirs(s.action)) {
+        sigaction(sig, &s.action, nullptr);
+        return;
+    }
+    ++g_state.previousCount;
 }
+
+bool isIgnore(const struct sigaction& sa) { return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == SIG_IGN; }
 
 }  // namespace
 
@@ -352,25 +358,39 @@ void install(int inFd, int outFd, const termios& saved) {
     g_state.answersDa1.store(false);
     g_state.da1WaitMs.store(kDa1WaitMs);
 
+    // Held back while the actions change: one that comes meanwhile goes to
+    // whatever stays, and an action put back to SIG_IGN drops it.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const auto neverTheirs = [](const struct sigaction&) { return false; };
+
     // Ignored by whoever started us, SIGTSTP stays so: a shell without job
     // control could never continue us.
-    g_state.stopIgnored.store(ignored(SIGTSTP));
+    g_state.stopIgnored.store(false);
     struct sigaction piped {};
     piped.sa_handler = onPipedSignal;
     piped.sa_flags = SA_RESTART;
     sigemptyset(&piped.sa_mask);
-    for (int sig : kPipedSignals)
-        if (sig != SIGTSTP || !g_state.stopIgnored.load()) setAction(sig, piped);
+    for (int sig : kPipedSignals) {
+        if (sig != SIGTSTP) {
+            setAction(sig, piped, neverTheirs);
+            continue;
+        }
+        setAction(sig, piped, [](const struct sigaction& theirs) {
+            g_state.stopIgnored.store(isIgnore(theirs));
+            return isIgnore(theirs);
+        });
+    }
 
+    // Ignored or handled by whoever started us (nohup, a profiler): theirs
+    // to keep.
     struct sigaction ending {};
     ending.sa_handler = onEndSignal;
     ending.sa_mask = endingMask();
     forEachEndSignal([&](int sig) {
-        // Ignored or handled by whoever started us (nohup, a profiler):
-        // theirs to keep.
-        struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL || isHandler(current)) return;
-        setAction(sig, ending);
+        setAction(sig, ending,
+                  [](const struct sigaction& theirs) { return theirs.sa_handler != SIG_DFL || isHandler(theirs); });
     });
 
     // Ignored crash signals too stay ignored; a handler there before gets
@@ -379,8 +399,8 @@ void install(int inFd, int outFd, const termios& saved) {
     crash.sa_sigaction = onCrashSignal;
     crash.sa_flags = SA_SIGINFO;
     crash.sa_mask = endingMask();
-    for (int sig : kCrashSignals)
-        if (!ignored(sig)) setAction(sig, crash);
+    for (int sig : kCrashSignals) setAction(sig, crash, isIgnore);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
     g_state.previousTerminate = std::set_terminate(onTerminate);
     static const bool atExitHooked = std::atexit(onExit) == 0;

@@ -16,6 +16,6 @@ void drawWindow(int16_t height);
 // Grey on black over the whole screen, the start of every picture.
 void clearToBlack();
 // Prints the row, then puts the cursor at the picture column of the next row.
-void printRowWithLineEnd(const std::string& row);
+void printRowWithLineEnd(std::string_view row);
 
 }  // namespace wallpaper
