@@ -85,6 +85,9 @@ TEST(Probe, DecidesFromTheAnswersFirstThenTheEntryAndTheEnvironment) {
         {"the VGA text console by its ioctls, whatever TERM and COLORTERM say",
          onConsole(ConsoleKind::VgaText, "xterm-256color", "truecolor"), kLinux,
          {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
+        {"the console by its ioctls under the TERM of a terminal listed before it",
+         onConsole(ConsoleKind::VgaText, "screen"), kLinux,
+         {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
         {"a console drawn by another driver", onConsole(ConsoleKind::Other, "linux"), kLinux,
          {.eraseInBackground = true, .brightBackgroundAsBlock = true, .linuxConsoleSgr = true}},
         // TERM=linux alone does not name it, nor its answer under another TERM.

@@ -143,8 +143,10 @@ bool markContradicted(const KnownTerminal& k, const TerminalAnswers& a) {
 // virtual console is the Linux console whatever TERM says.
 const KnownTerminal* nearestTerminal(const TerminalEnvironment& env, const TerminalAnswers& a) {
     const std::string_view term = env.term;
+    if (env.console != ConsoleKind::None)
+        for (const KnownTerminal& k : kKnownTerminals)
+            if (k.linuxConsole) return &k;
     for (const KnownTerminal& k : kKnownTerminals) {
-        if (k.linuxConsole && env.console != ConsoleKind::None) return &k;
         if (a.version ? !k.version.empty() && versionText(a).starts_with(k.version)
                       : !k.term.empty() && term.starts_with(k.term) && (k.primary.empty() || a.primary == k.primary))
             return &k;
