@@ -63,11 +63,10 @@ void writeInPlace(OpenFile& file) {
 }
 
 // Returns 0 or the errno value of the create.
-int createTemp(FileSystem& fs, OpenFile& file, unsigned mode) {
+int createTemp(FileSystem& fs, OpenFile& file, unsigned mode, size_t nameMax) {
     // Exclusive and without following links, so nothing already in the
     // directory can be written through.
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    const size_t nameMax = longestName(fs, file.dir);
     for (int attempt = 0;; ++attempt) {
         file.temp = temporaryName(file.name, ::getpid(), nextTag(), nameMax);
         if (file.temp.empty()) return ENAMETOOLONG;
@@ -133,7 +132,9 @@ void setUp(FileSystem& fs, OpenFile& file, const std::string& path) {
     file.dir = target.dir;
     file.dirStatus = target.dirStatus;
     file.name = std::move(target.name);
-    removeStaleTemporaryFiles(fs, file.dir, file.name);
+    // Asked once: the sweep must rebuild exactly the names the create makes.
+    const size_t nameMax = longestName(fs, file.dir);
+    removeStaleTemporaryFiles(fs, file.dir, file.name, nameMax);
     struct stat& old = target.status;
     const bool exists = target.exists;
     if (exists) {
@@ -141,7 +142,7 @@ void setUp(FileSystem& fs, OpenFile& file, const std::string& path) {
         // A rename would leave the other names with the old contents.
         if (old.st_nlink > 1 && file.mayRewrite) return writeInPlace(file);
     }
-    if (int err = createTemp(fs, file, exists ? 0600 : 0666)) {
+    if (int err = createTemp(fs, file, exists ? 0600 : 0666, nameMax)) {
         if (exists && cannotCreateHere(err)) return writeInPlace(file);
         if (exists && file.mayRewrite && temporaryNameRefused(err)) return writeInPlace(file);
         raiseErrno(err);

@@ -105,11 +105,10 @@ size_t longestName(FileSystem& fs, int dir) {
     return fs.nameMax(dir, max) == 0 ? max : NAME_MAX;
 }
 
-void removeStaleTemporaryFiles(FileSystem& fs, int dir, const std::string& target) noexcept {
+void removeStaleTemporaryFiles(FileSystem& fs, int dir, const std::string& target, size_t nameMax) noexcept {
     try {
         std::vector<std::string> names;
         if (fs.listDirectoryAt(dir, ".", names) != 0) return;
-        const size_t nameMax = longestName(fs, dir);
         // Listed first, removed after, so that the listing never sees its
         // own removals.
         for (const auto& name : names) {

@@ -31,7 +31,7 @@ size_t longestName(FileSystem& fs, int dir);
 // `target` that are regular files of ours whose process is gone and that no
 // process holds locked (a save locks its own, which covers a writer whose
 // process id means nothing here, in another pid namespace). Never follows
-// a link; failures are ignored.
-void removeStaleTemporaryFiles(FileSystem& fs, int dir, const std::string& target) noexcept;
+// a link; failures are ignored. `nameMax` is the directory's longestName.
+void removeStaleTemporaryFiles(FileSystem& fs, int dir, const std::string& target, size_t nameMax) noexcept;
 
 }  // namespace rt::detail
