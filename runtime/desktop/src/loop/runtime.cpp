@@ -147,7 +147,10 @@ KeepInView Runtime::keepInView() {
     };
     for (const auto& r : {v.popup, v.icon})
         if (r) need(r->height, r->width);
-    if (f->controlBox) need(wm::windowMenuSize().height, wm::windowMenuSize().width);
+    if (f->controlBox) {
+        const Rect menu = wm::windowMenuSize();
+        need(menu.height, menu.width);
+    }
     for (const auto& c : f->controls())
         if (const auto* combo = dynamic_cast<const ComboBox*>(c.get()); combo && combo->shown())
             need(combo->listHeight(rows()), combo->width());
