@@ -191,9 +191,8 @@ class Console:
         if not self.wait_file(f"{run}/finished", REPORT_WAIT):
             return {}, f"it had not ended after {REPORT_WAIT} s"
         report = parse_report(self.vm.run(f"cat {home}/report", check=False))
-        status = self.vm.run(f"cat {run}/status", check=False).strip()
         err = self.vm.run(f"head -c 300 {home}/report.err", check=False).strip()
-        return report, f"status {status}, standard error {err!r}"
+        return report, f"status {self.status(run)}, standard error {err!r}"
 
     def wait_file(self, path: str, timeout: float) -> bool:
         try:
