@@ -94,7 +94,8 @@ test: fuzz test-plain test-sanitize
 # moment before each, in more scenarios than `make test` runs (a QEMU guest
 # under software emulation, about two minutes).
 powercut: build
-	python3 tests/powercut/powercut.py --tools $(BUILD)/tests/powercut --work $(BUILD)/tests/powercut/full
+	python3 tests/powercut/powercut.py --tools $(BUILD)/tests/powercut --work $(BUILD)/tests/powercut/full \
+	  --cache $(BUILD)/guest-cache
 
 # Regenerates the pictures the README shows.
 screenshots: build

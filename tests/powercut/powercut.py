@@ -263,14 +263,15 @@ def main() -> int:
     parser.add_argument("--short", action="store_true", help="only the points of each save")
     parser.add_argument("--tools", required=True, help="where replay_log and settings_tool are")
     parser.add_argument("--work", required=True, help="a directory for the disks and the guest's logs")
+    parser.add_argument("--cache", help="where the kernel's package is kept between runs (the console test's too)",
+                        default=os.environ.get("HUEBENCH_GUEST_CACHE", os.path.expanduser("~/.cache/huebench/guest")))
     args = parser.parse_args()
     scenarios = SHORT if args.short else FULL
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
-    cache = os.environ.get("HUEBENCH_GUEST_CACHE", os.path.expanduser("~/.cache/huebench/guest"))
     started = time.monotonic()
     try:
-        kernel = guest.Kernel.fetch(cache)
+        kernel = guest.Kernel.fetch(args.cache)
         image = guest.Initramfs(kernel, modules=MODULES)
         dmsetup = shutil.which("dmsetup") or "/sbin/dmsetup"
         if not os.path.exists(dmsetup):
