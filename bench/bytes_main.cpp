@@ -3,6 +3,7 @@
 // frame decoded by the VT model and checked against what it should show.
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -60,37 +61,13 @@ private:
     bool ours_;
 };
 
-void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int rows) {
-    const tools::FrameRecording& rec = bench::session(rows);
-    Measured ours(true, rows, setup), theirs(false, rows, setup);
-    json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
-    const rt::TextScreen* shown = nullptr;
-    bench::ByteFloor floor(setup.ours);
-    for (size_t i = 0; i < rec.frames.size(); ++i) {
-        const auto& f = rec.frames[i];
-        const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
-                                  std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
-        const size_t a = ours.present(shown, f.screen, f.cursor, where);
-        const size_t b = theirs.present(shown, f.screen, f.cursor, where);
-        const rt::TextScreen blank(rt::kScreenColumns, rows);
-        json.beginObject()
-            .value("kind", f.kind)
-            .value("keys", f.keys)
-            .value("changed", shown ? bench::changedCells(*shown, f.screen) : rows * rt::kScreenColumns)
-            .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
-            .value("ours", static_cast<long>(a))
-            .value("ncurses", static_cast<long>(b))
-            .endObject();
-        shown = &f.screen;
-    }
-    json.endArray().endObject();
-}
-
-// Ours and the floor alone, frame by frame (for a terminal the ncurses peer
-// cannot draw for).
-void measureOurs(bench::JsonWriter& json, const TerminalSetup& setup, int rows) {
+// Ours, the floor and the ncurses peer frame by frame; without the peer (for
+// a terminal it cannot draw for) the frame's medium shades instead.
+void measureSession(bench::JsonWriter& json, const TerminalSetup& setup, int rows, bool withNcurses = true) {
     const tools::FrameRecording& rec = bench::session(rows);
     Measured ours(true, rows, setup);
+    std::optional<Measured> theirs;
+    if (withNcurses) theirs.emplace(false, rows, setup);
     json.beginObject().value("setup", setup.name).value("rows", rows).beginArray("frames");
     const rt::TextScreen* shown = nullptr;
     bench::ByteFloor floor(setup.ours);
@@ -99,14 +76,16 @@ void measureOurs(bench::JsonWriter& json, const TerminalSetup& setup, int rows) 
         const auto& f = rec.frames[i];
         const std::string where = std::string(setup.name) + ", 80x" + std::to_string(rows) + ", frame " +
                                   std::to_string(i) + " (" + f.kind + " " + f.keys + ")";
-        json.beginObject()
-            .value("kind", f.kind)
-            .value("keys", f.keys)
-            .value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
-            .value("ours", static_cast<long>(ours.present(shown, f.screen, f.cursor, where)))
-            .value("mediumShades", static_cast<long>(std::count_if(f.screen.cells().begin(), f.screen.cells().end(),
-                                                                    [](rt::Cell c) { return c.ch == rt::cp437::kMediumShade; })))
-            .endObject();
+        json.beginObject().value("kind", f.kind).value("keys", f.keys);
+        if (theirs) json.value("changed", shown ? bench::changedCells(*shown, f.screen) : rows * rt::kScreenColumns);
+        json.value("floor", static_cast<long>(floor.next(shown ? *shown : blank, f.screen)))
+            .value("ours", static_cast<long>(ours.present(shown, f.screen, f.cursor, where)));
+        if (theirs)
+            json.value("ncurses", static_cast<long>(theirs->present(shown, f.screen, f.cursor, where)));
+        else
+            json.value("mediumShades", static_cast<long>(std::count_if(f.screen.cells().begin(), f.screen.cells().end(),
+                                                                       [](rt::Cell c) { return c.ch == rt::cp437::kMediumShade; })));
+        json.endObject();
         shown = &f.screen;
     }
     json.endArray().endObject();
@@ -141,7 +120,7 @@ int main() {
 
         json.beginArray("sevenBit");
         for (const TerminalSetup& setup : {bench::setups::kSevenBitSilent, bench::setups::kSevenBitTrustingRep})
-            for (int rows : bench::kTextModes) measureOurs(json, setup, rows);
+            for (int rows : bench::kTextModes) measureSession(json, setup, rows, false);
         json.endArray();
 
         // How the cost grows with the cells changed, at each text mode.
