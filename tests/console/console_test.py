@@ -190,9 +190,16 @@ class Console:
         # The first start in an emulated guest can be slow on a busy host.
         if not self.wait_file(f"{run}/finished", REPORT_WAIT):
             return {}, f"it had not ended after {REPORT_WAIT} s"
-        report = parse_report(self.vm.run(f"cat {home}/report", check=False))
+        # Read again where a reading lacks the report's TERM line: twice in a
+        # loaded CI run it did, while every check that reads the screen until
+        # it is right passed; the text read goes with a failure, to tell why.
+        for _ in range(3):
+            text = self.vm.run(f"cat {home}/report", check=False)
+            report = parse_report(text)
+            if "TERM" in report:
+                break
         err = self.vm.run(f"head -c 300 {home}/report.err", check=False).strip()
-        return report, f"status {self.status(run)}, standard error {err!r}"
+        return report, f"status {self.status(run)}, standard error {err!r}, report {text[:400]!r}"
 
     def wait_file(self, path: str, timeout: float) -> bool:
         try:
@@ -545,8 +552,10 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
                 check.shown = f"(a first `--terminal` printed nothing: {said}) "
             if not result.report:
                 check.problems.append(f"`--terminal` printed nothing: {said}")
-            check.problems += [f"says {key} {result.report.get(key)}, not {value}"
-                               for key, value in meant.items() if result.report and result.report.get(key) != value]
+            wrong = [f"says {key} {result.report.get(key)}, not {value}"
+                     for key, value in meant.items() if result.report and result.report.get(key) != value]
+            if wrong:
+                check.problems += wrong + [said]
             check.shown += ", ".join(f"{key} {value}" for key, value in meant.items())
             result.checks.append(check)
             for check in CHECKS:
