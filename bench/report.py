@@ -151,7 +151,9 @@ WHY = {
                "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
                "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "
                "and drawn again when they come, which counts with the repaint; so the goal stays missed by the "
-               "round trip.",
+               "round trip. The goal was set when the peer measured 4.5 ms, with a reader that parsed as it read; "
+               "against the minimal program measured soundly the round trip alone is over 1.1 of its start-up. "
+               "Less the round trip, ours is the figure counted beside the goal.",
     "memory": "At 80×25 the two are the same to within a few tens of KB of 2.6 MB, most of which is the C "
               "library's pages and the part of each program's binary that a start touches; which side is ahead "
               "changes with what of the shared libraries the page cache maps in around each fault.",
@@ -425,6 +427,10 @@ def build_report(res):
         elif "answerDelayMs" in s:
             goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}",
                           "≤ 1.1 of the ncurses program", fmt_ratio(ratio(o, p)), ratio(o, p) <= 1.1))
+            # What the program itself spends: its start-up less the time its queries were out.
+            own = statistics.median(x["micros"] - (x["answeredMicros"] - x["firstByteMicros"]) for x in s["ours"])
+            goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}, less the round "
+                          "trip (answers written − queries out)", "none (counted)", fmt_ratio(ratio(own, p)), None))
         else:
             goals.append(("startup", f"start-up, answers at once, {name}, 80×{r}", "≤ 0.8 of the ncurses program",
                           fmt_ratio(ratio(o, p)), ratio(o, p) <= 0.8))
