@@ -136,7 +136,9 @@ std::string with16(std::string bytes, size_t at, int value) {
     bytes[at + 1] = static_cast<char>((value >> 8) & 0xff);
     return bytes;
 }
-std::string withHeader(std::string bytes, size_t field, int value) { return with16(std::move(bytes), field * 2, value); }
+std::string withHeader(std::string bytes, size_t field, int value) {
+    return with16(std::move(bytes), field * 2, value);
+}
 // Where the standard part of `e`'s compiled form ends (before any padding).
 size_t standardEnd(EntrySource e) {
     e.extended = false;
@@ -202,6 +204,10 @@ TEST(TerminfoEntry, MalformedBytesAreNoEntry) {
     flagsOnly.extNumbers.clear();
     flagsOnly.extStrings.clear();
     std::string unterminated = compile(flagsOnly);
+    // Whole, each reads: the faults below are the changes alone.
+    ASSERT_EQ(extended.substr(firstNameOffset, 4), std::string("\0\0\3\0", 4));  // AX at 0, RGB at 3
+    ASSERT_EQ(parseTerminfoEntry(extended), (TerminfoFacts{16777216, true, true}));
+    ASSERT_EQ(parseTerminfoEntry(unterminated), (TerminfoFacts{256, true, false}));
     unterminated.back() = 'x';
     std::string oddWithoutPad = compile(named(standard(88, true), "odd|pad"));
     oddWithoutPad.erase(12 + 8 + 37, 1);
@@ -226,12 +232,7 @@ TEST(TerminfoEntry, MalformedBytesAreNoEntry) {
         {"name running off its table", unterminated, kNoEntry},
     };
     forEachCase(table, [](const auto& row) { EXPECT_EQ(parseTerminfoEntry(row.input), row.expected); });
-
 }
-
-}  // namespace
-
-namespace {
 
 // A name no system directory holds, so that only the fixture's places answer.
 constexpr const char* kTerm = "huebench-fixture";
@@ -256,8 +257,8 @@ TEST(TerminfoSearch, FindsTheFirstWholeEntryInOrder) {
         int colours;
     };
     const std::vector<Place> places = {
-        {"TERMINFO", "terminfo/h/", 1},     {"TERMINFO, hex", "terminfo/68/", 2}, {"HOME", "home/.terminfo/h/", 3},
-        {"TERMINFO_DIRS 1", "one/h/", 4},   {"TERMINFO_DIRS 2", "two/68/", 5},
+        {"TERMINFO", "terminfo/h/", 1},   {"TERMINFO, hex", "terminfo/68/", 2}, {"HOME", "home/.terminfo/h/", 3},
+        {"TERMINFO_DIRS 1", "one/h/", 4}, {"TERMINFO_DIRS 2", "two/68/", 5},
     };
     enum class Kind { Entry, Malformed, Fifo, Directory };
     using Setup = std::vector<std::pair<std::string, Kind>>;
@@ -398,7 +399,8 @@ std::optional<TerminfoFacts> infocmpFacts(const std::string& term) {
 }
 
 TEST(TerminfoSearch, AgreesWithInfocmpOnTheSystemsEntries) {
-    if (std::system("command -v infocmp >/dev/null 2>&1") != 0) GTEST_SKIP() << "infocmp (ncurses-bin) is not installed";
+    if (std::system("command -v infocmp >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "infocmp (ncurses-bin) is not installed";
     const std::vector<std::string> defaults = terminfoDirectories(nullptr, nullptr, nullptr);
     int found = 0;
     for (const char* term : {"xterm-256color", "xterm-direct", "tmux-256color", "screen-256color", "linux", "vt100",
