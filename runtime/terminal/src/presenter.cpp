@@ -126,6 +126,11 @@ static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are
 
 Presenter::Look Presenter::lookOf(Cell cell) const { return lookWith(caps_, cell); }
 
+const Presenter::Look* Presenter::lookAt(const Cell* rowCells, int from, int to) {
+    for (int c = from; c < to; ++c) looks_[static_cast<size_t>(c)] = lookWith(caps_, rowCells[c]);
+    return looks_.data();
+}
+
 Presenter::Presenter(Capabilities caps) : caps_(caps) { makePens(); }
 
 // The SGR parameters of each colour, made once for the colour mode rather
@@ -215,7 +220,7 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
     return cost;
 }
 
-void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
+void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells) {
     if (row == row_ && col == col_) return;
     ShortSeq best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
@@ -226,9 +231,9 @@ void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
             const ShortSeq m = columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = m;
             // Printing the unchanged cells in between can be cheaper still.
-            if (looks && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
-                printCost(looks, col_, col) < best.size()) {
-                writeSpan(out, looks, col_, col, {width_ + 1, width_ + 1});
+            if (rowCells && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
+                printCost(lookAt(rowCells, col_, col), col_, col) < best.size()) {
+                writeSpan(out, looks_.data(), col_, col, {width_ + 1, width_ + 1});
                 if (col_ != col) out += columnMove(col_, col, originCol_);  // an erase leaves the cursor where it began
                 col_ = col;
                 return;
@@ -326,18 +331,51 @@ size_t Presenter::screenTailOf(const TextScreen& next) const {
 
 // One erase can draw a blank end of a row only where the frame reaches the
 // terminal's right edge.
-// `looks_` holds the row from column `from` on.
-Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) const {
+Presenter::Erasable Presenter::erasableIn(int r, const Cell* now, size_t screenTail, int from) const {
     Erasable erasable{width_ + 1, width_ + 1};
     if (!caps_.eraseInBackground || terminalColumns_ != width_) return erasable;
-    const Look last = looks_[static_cast<size_t>(width_) - 1];
+    const Look last = lookWith(caps_, now[width_ - 1]);
     erasable.rowFrom = width_;
-    while (erasable.rowFrom > from && last.glyph == ' ' && looks_[static_cast<size_t>(erasable.rowFrom) - 1] == last)
-        --erasable.rowFrom;
+    if (last.glyph == ' ')
+        while (erasable.rowFrom > from && lookWith(caps_, now[erasable.rowFrom - 1]) == last) --erasable.rowFrom;
     const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
     if (screenTail < rowStart + static_cast<size_t>(width_))
         erasable.screenFrom = screenTail <= rowStart ? 0 : static_cast<int>(screenTail - rowStart);
     return erasable;
+}
+
+// The spans of [first, last) whose cells look other than before (all of
+// them where `was` is null), into `spans_`; the count. Only the cells that
+// differ from before get their looks in `looks_`: no other is sent, unless
+// a move prints it, which makes its look then.
+int Presenter::findChangedSpans(const Cell* was, const Cell* now, int first, int last) {
+    // The arrays and the capabilities stay in registers: a byte stored may
+    // alias anything, which would have them read back for every cell.
+    const Capabilities caps = caps_;
+    Look* const looks = looks_.data();
+    Span* const spans = spans_.data();
+    int count = 0;
+    bool open = false;  // a span has begun and not ended
+    for (int c = first; c < last;) {
+        if (was && was[c] == now[c]) {
+            if (open) spans[count++].to = c;
+            open = false;
+            while (++c < last && was[c] == now[c]) {}
+            continue;
+        }
+        // Rows are mostly runs of one cell: the cells after this one that
+        // are it, now and before, look as it and have changed as much.
+        const Look look = lookWith(caps, now[c]);
+        const bool changes = !was || lookWith(caps, was[c]) != look;
+        const int start = c;
+        while (++c < last && now[c] == now[start] && (!was || was[c] == was[start])) {}
+        std::fill(looks + start, looks + c, look);
+        if (changes && !open) spans[count].from = start;
+        if (!changes && open) spans[count++].to = start;
+        open = changes;
+    }
+    if (open) spans[count++].to = last;
+    return count;
 }
 
 // The changed spans of row `r` (all of it where `was` is null); a cell that
@@ -345,48 +383,21 @@ Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) co
 Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail) {
     const int width = width_;
     if (width == 0) return SpanEnd::Written;
-    // The cells that changed lie between `first` and `last`; what the
-    // cells before them look like is needed only from the cursor on, where
-    // printing them may be the cheapest move.
+    // The cells that changed lie between `first` and `last`.
     int first = 0, last = width;
     if (was) {
         while (first < width && was[first] == now[first]) ++first;
         while (last > first && was[last - 1] == now[last - 1]) --last;
     }
+    if (first >= width) return SpanEnd::Written;
+    const int spans = findChangedSpans(was, now, first, last);
+    if (spans == 0) return SpanEnd::Written;
+    // What the cells before look like matters from the cursor on, where
+    // printing them may be the cheapest move.
     const int from = row_ == r && col_ >= 0 && col_ < first ? col_ : first;
-    if (from >= width) return SpanEnd::Written;
-    // Rows are mostly runs of one cell: where a cell is the one before (and
-    // was), it looks as that one and has changed as much.
-    // The last look and change stay in registers, and so do the arrays and
-    // the capabilities: a byte stored may alias anything, which would have
-    // them read back for every cell.
-    const Capabilities caps = caps_;
-    Look* const looks = looks_.data();
-    uint8_t* const changedAt = changed_.data();
-    Look look = lookWith(caps, now[from]);
-    looks[from] = look;
-    for (int c = from + 1; c < width; ++c) {
-        if (now[c] != now[c - 1]) look = lookWith(caps, now[c]);
-        looks[c] = look;
-    }
-    bool changed = true;
-    for (int c = first; c < last; ++c) {
-        if (!was) changed = true;
-        else if (was[c] == now[c]) changed = false;
-        else if (c == first || now[c] != now[c - 1] || was[c] != was[c - 1])
-            changed = lookWith(caps, was[c]) != looks[c];
-        changedAt[c] = changed;
-    }
-    auto same = [&](int c) { return !changedAt[c]; };
-    const Erasable erasable = erasableIn(r, screenTail, from);
+    const Erasable erasable = erasableIn(r, now, screenTail, from);
     SpanEnd end = SpanEnd::Written;
-    for (int c = first; c < last && end == SpanEnd::Written;) {
-        if (same(c)) {
-            ++c;
-            continue;
-        }
-        int stop = c + 1;
-        while (stop < last && !same(stop)) ++stop;
+    for (int s = 0; s < spans && end == SpanEnd::Written; ++s) {
         if (!drewCells_) {
             out.reserve(looks_.size() * 16);  // most frames without growing
             if (!caps_.syncOutput && cursorShown_ != 0) {
@@ -395,9 +406,9 @@ Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was
             }
             drewCells_ = true;
         }
-        moveTo(out, r, c, looks);
-        end = writeSpan(out, looks, c, stop, erasable);
-        c = stop;
+        moveTo(out, r, spans_[static_cast<size_t>(s)].from, now);
+        end = writeSpan(out, looks_.data(), spans_[static_cast<size_t>(s)].from, spans_[static_cast<size_t>(s)].to,
+                        erasable);
     }
     return end;
 }
@@ -418,7 +429,7 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
     repaint_ = false;
     width_ = next.width();
     looks_.resize(static_cast<size_t>(width_));
-    changed_.resize(static_cast<size_t>(width_));
+    spans_.resize(static_cast<size_t>(width_ / 2 + 1));
     drewCells_ = false;
     std::string body;
     if (full) beginRepaint(body, next);
