@@ -28,7 +28,15 @@ public:
         size_ += s.size();
         return *this;
     }
-    ShortSeq& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    ShortSeq& operator+=(char c) {
+        bytes_[size_++] = c;
+        return *this;
+    }
+    void appendNumber(int n) {
+        auto [end, ec] = std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n);
+        (void)ec;
+        size_ = static_cast<size_t>(end - bytes_.data());
+    }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     operator std::string_view() const { return {bytes_.data(), size_}; }
@@ -46,6 +54,8 @@ void appendNumber(Out& s, int n) {
     s += std::string_view(buf, static_cast<size_t>(end - buf));
 }
 
+void appendNumber(ShortSeq& s, int n) { s.appendNumber(n); }
+
 // CSI n <final>, with n left out where it is 1.
 template <class Out>
 void appendCsi(Out& s, int n, char final) {
@@ -53,6 +63,16 @@ void appendCsi(Out& s, int n, char final) {
     if (n != 1) appendNumber(s, n);
     s += final;
 }
+
+constexpr size_t decimalDigits(int n) {
+    size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+// The length of what appendCsi adds, counted rather than built: the
+// presenter weighs moves and repeats for every span.
+constexpr size_t csiLength(int n) { return seq::kCsi.size() + (n != 1 ? decimalDigits(n) : 0) + 1; }
 
 ShortSeq cursorPosition(int row, int col) {
     ShortSeq s(seq::kCsi);
@@ -72,10 +92,10 @@ ShortSeq columnMove(int from, int to, int origin) {
     if (to == from) return s;
     if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
-    appendCsi(s, to > from ? to - from : from - to, to > from ? seq::kCuf : seq::kCub);
-    ShortSeq absolute;
-    appendCsi(absolute, origin + to + 1, seq::kCha);
-    return absolute.size() < s.size() ? absolute : s;
+    const int distance = to > from ? to - from : from - to;
+    if (csiLength(origin + to + 1) < csiLength(distance)) appendCsi(s, origin + to + 1, seq::kCha);
+    else appendCsi(s, distance, to > from ? seq::kCuf : seq::kCub);
+    return s;
 }
 
 // The characters that show as a space.
@@ -97,12 +117,6 @@ struct ByteCount {
         return *this;
     }
 };
-
-size_t csiLength(int n, char final) {
-    ShortSeq s;
-    appendCsi(s, n, final);
-    return s.size();
-}
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
 
@@ -222,12 +236,15 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
 
 void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells) {
     if (row == row_ && col == col_) return;
-    ShortSeq best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
     const bool wrapPending = col_ >= width_;  // after the last column only absolute moves are safe
-    if (known && row == row_) {
-        if (col == 0 && originCol_ == 0) best = "\r";
-        else if (!wrapPending) {
+    const bool toRowStart = col == 0 && originCol_ == 0;
+    ShortSeq best;
+    if (known && row == row_ && toRowStart) best = "\r";
+    else if (known && row == row_ + 1 && toRowStart) best = "\r\n";  // output processing is off: LF keeps the column
+    else {
+        best = cursorPosition(originRow_ + row, originCol_ + col);
+        if (known && row == row_ && !wrapPending) {
             const ShortSeq m = columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = m;
             // Printing the unchanged cells in between can be cheaper still.
@@ -238,11 +255,7 @@ void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells)
                 col_ = col;
                 return;
             }
-        }
-    } else if (known && row == row_ + 1) {
-        // With output processing off, LF goes straight down and keeps the column.
-        if (col == 0 && originCol_ == 0) best = "\r\n";
-        else if (!wrapPending) {
+        } else if (known && row == row_ + 1 && !wrapPending) {
             ShortSeq m("\n");
             m += columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = m;
@@ -268,8 +281,8 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
                 return c >= erasable.screenFrom ? SpanEnd::ScreenErased : SpanEnd::RowErased;
             }
             const bool more = c + run < to;
-            const size_t erase = csiLength(run, seq::kEch) + (more ? columnMove(c, c + run, originCol_).size() : 0);
-            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, seq::kRep)) : run;
+            const size_t erase = csiLength(run) + (more ? columnMove(c, c + run, originCol_).size() : 0);
+            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1)) : run;
             if (erase < print) {
                 appendCsi(out, run, seq::kEch);
                 if (more) out += columnMove(c, c + run, originCol_);
@@ -291,13 +304,9 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
         }
         out += glyph;
         int rest = run - 1;
-        if (rest > 0 && caps_.repeat && repeatable) {
-            ShortSeq repeat;
-            appendCsi(repeat, rest, seq::kRep);
-            if (repeat.size() < glyph.size() * rest) {
-                out += repeat;
-                rest = 0;
-            }
+        if (rest > 0 && caps_.repeat && repeatable && csiLength(rest) < glyph.size() * static_cast<size_t>(rest)) {
+            appendCsi(out, rest, seq::kRep);
+            rest = 0;
         }
         for (; rest > 0; --rest) out += glyph;
         c += run;
