@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,7 +138,10 @@ public:
         uint8_t glyph;
         LookColour fore, back;
         uint8_t unused = 0;
-        friend bool operator==(const Look&, const Look&) = default;
+        // As one word: member by member is four compares and branches.
+        friend bool operator==(const Look& a, const Look& b) {
+            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        }
     };
     Look lookOf(Cell cell) const;
 
