@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -119,6 +120,31 @@ struct ByteCount {
 };
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
+
+// Rows are mostly long runs: the two scans of a changed row take four
+// cells at a time as one word, then the rest one by one.
+constexpr int kCellsInWord = sizeof(uint64_t) / sizeof(Cell);
+
+uint64_t fourCells(const Cell* cells) {
+    uint64_t word;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+
+// The first cell from `c` on, before `last`, that is not `cell`.
+int runEnd(const Cell* cells, int c, int last, Cell cell) {
+    const uint64_t same = std::bit_cast<uint16_t>(cell) * 0x0001'0001'0001'0001ULL;
+    while (c + kCellsInWord <= last && fourCells(cells + c) == same) c += kCellsInWord;
+    while (c < last && cells[c] == cell) ++c;
+    return c;
+}
+
+// The first cell from `c` on, before `last`, that differs between `a` and `b`.
+int firstDifference(const Cell* a, const Cell* b, int c, int last) {
+    while (c + kCellsInWord <= last && fourCells(a + c) == fourCells(b + c)) c += kCellsInWord;
+    while (c < last && a[c] == b[c]) ++c;
+    return c;
+}
 
 // Every cell of a changed row goes through this: inline where it is used.
 [[gnu::always_inline]] inline Presenter::Look lookWith(const Capabilities& caps_, Cell cell) {
@@ -369,15 +395,16 @@ int Presenter::findChangedSpans(const Cell* was, const Cell* now, int first, int
         if (was && was[c] == now[c]) {
             if (open) spans[count++].to = c;
             open = false;
-            while (++c < last && was[c] == now[c]) {}
+            c = firstDifference(was, now, c + 1, last);
             continue;
         }
-        // Rows are mostly runs of one cell: the cells after this one that
-        // are it, now and before, look as it and have changed as much.
+        // The cells after this one that are it, now and before, look as it
+        // and have changed as much.
         const Look look = lookWith(caps, now[c]);
         const bool changes = !was || lookWith(caps, was[c]) != look;
         const int start = c;
-        while (++c < last && now[c] == now[start] && (!was || was[c] == was[start])) {}
+        c = runEnd(now, c + 1, last, now[start]);
+        if (was) c = runEnd(was, start + 1, c, was[start]);
         std::fill(looks + start, looks + c, look);
         if (changes && !open) spans[count].from = start;
         if (!changes && open) spans[count++].to = start;
@@ -395,7 +422,7 @@ Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was
     // The cells that changed lie between `first` and `last`.
     int first = 0, last = width;
     if (was) {
-        while (first < width && was[first] == now[first]) ++first;
+        first = firstDifference(was, now, 0, width);
         while (last > first && was[last - 1] == now[last - 1]) --last;
     }
     if (first >= width) return SpanEnd::Written;
