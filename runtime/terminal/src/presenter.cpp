@@ -121,27 +121,32 @@ struct ByteCount {
 
 static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
 
-// Rows are mostly long runs: the two scans of a changed row take four
-// cells at a time as one word, then the rest one by one.
-constexpr int kCellsInWord = sizeof(uint64_t) / sizeof(Cell);
+// Rows are mostly long runs: the scans of a changed row and of its looks
+// take a word of them at a time, then the rest one by one.
+template <class T>
+constexpr int kInWord = sizeof(uint64_t) / sizeof(T);
 
-uint64_t fourCells(const Cell* cells) {
+template <class T>
+uint64_t wordAt(const T* items) {
     uint64_t word;
-    std::memcpy(&word, cells, sizeof word);
+    std::memcpy(&word, items, sizeof word);
     return word;
 }
 
-// The first cell from `c` on, before `last`, that is not `cell`.
-int runEnd(const Cell* cells, int c, int last, Cell cell) {
-    const uint64_t same = std::bit_cast<uint16_t>(cell) * 0x0001'0001'0001'0001ULL;
-    while (c + kCellsInWord <= last && fourCells(cells + c) == same) c += kCellsInWord;
-    while (c < last && cells[c] == cell) ++c;
+// The first item from `c` on, before `last`, that is not `item`.
+template <class T>
+int runEnd(const T* items, int c, int last, T item) {
+    using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
+    constexpr uint64_t kEach = ~uint64_t{0} / Bits(~Bits{0});  // a 1 in each item's place
+    const uint64_t sameWord = std::bit_cast<Bits>(item) * kEach;
+    while (c + kInWord<T> <= last && wordAt(items + c) == sameWord) c += kInWord<T>;
+    while (c < last && items[c] == item) ++c;
     return c;
 }
 
 // The first cell from `c` on, before `last`, that differs between `a` and `b`.
 int firstDifference(const Cell* a, const Cell* b, int c, int last) {
-    while (c + kCellsInWord <= last && fourCells(a + c) == fourCells(b + c)) c += kCellsInWord;
+    while (c + kInWord<Cell> <= last && wordAt(a + c) == wordAt(b + c)) c += kInWord<Cell>;
     while (c < last && a[c] == b[c]) ++c;
     return c;
 }
@@ -295,8 +300,7 @@ void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells)
 Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable) {
     for (int c = from; c < to;) {
         const Look& look = looks[c];
-        int run = 1;
-        while (c + run < to && looks[c + run] == look) ++run;
+        const int run = runEnd(looks, c + 1, to, look) - c;
         setPen(out, look);
         if (look.glyph == ' ' && caps_.eraseInBackground) {
             // Erasing paints blanks in the current background: the rest of
