@@ -4,7 +4,7 @@
 # `make run` builds huebench (no tests) and starts it in this terminal.
 # `make check` builds everything and runs the unit and headless tests.
 # `make test` runs, in this order:
-#   1. fuzz           both fuzz targets (clang, build-fuzz/), FUZZ_SECONDS each;
+#   1. fuzz           every fuzz target (clang, build-fuzz/), FUZZ_SECONDS each;
 #   2. test-plain     the RelWithDebInfo build's tests (build/): unit tests,
 #                     end-to-end in tmux and through a pty, the terminal matrix
 #                     under Xvfb, the pictures, the install of this build and
@@ -76,8 +76,8 @@ test-sanitize: deps
 # what it finds to a scratch directory, so the repository stays as it is.
 fuzz: deps
 	cmake --preset fuzz -B $(FUZZ_BUILD) $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz
-	@for target in input_decoder settings_reader; do \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target input_decoder_fuzz settings_reader_fuzz terminfo_entry_fuzz
+	@for target in input_decoder settings_reader terminfo_entry; do \
 	  scratch=$$(mktemp -d); \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 	  if ! $(FUZZ_BUILD)/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \

@@ -142,8 +142,9 @@ WHY = {
     "startup": "At 80×25 ours stands close to the line (0.76–1.01 of the minimal program over runs of this "
                "benchmark on this machine, where the noise of a shared machine is as large as the gap). Most of "
                "ours before its queries is the process starting (execve, the loader's relocations and symbol "
-               "lookups for libtinfo and the C library, about 300 000 instructions by callgrind, and some 120 page "
-               "faults in all); nothing of the program runs before main any more. After the queries come "
+               "lookups for the C library, about 145 000 instructions by callgrind, where libtinfo, no longer "
+               "loaded, made them 257 000; and some 100 page faults in all, 120 with libtinfo); nothing of the "
+               "program runs before main any more. After the queries come "
                "terminfo, the locale, the form and its settings (in an empty directory the missing settings file "
                "is an error raised and caught, about 26 000 instructions) and composing the frame. Fewer pages "
                "touched at start would close it.",

@@ -1,9 +1,6 @@
 // Arbitrary bytes as the settings file. Besides crashes, hangs and memory,
 // checks the buffered reader against a plain one over the whole input, and
 // short decimal fields against the C library's conversion.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,26 +13,9 @@
 #include "rt/error.h"
 #include "rt/files.h"
 #include "rt/internal/files_numeric.h"
-#include "tools/scratch_directory.h"
+#include "scratch_file.h"
 
 namespace {
-
-// In memory where it can be: the file is written once per input.
-const std::string& scratchDir() {
-    static const tools::ScratchDirectory dir("huebench-fuzz", ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
-    return dir.path();
-}
-
-void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-}
 
 // The value of one field, or minus the error number.
 int outcome(const std::function<int16_t()>& read) {
@@ -112,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     checkAgainstStrtod(bytes);
 
-    writeFile(scratchDir() + "/" + editor::kSettingsNewName, data, size);
+    const std::string& dir = fuzz_support::scratchDirectory().path();
+    fuzz_support::writeFile(dir + "/" + editor::kSettingsNewName, data, size);
     rt::FileTable files;
-    editor::SettingsReader reader(files, scratchDir());
+    editor::SettingsReader reader(files, dir);
     reader.open();
     PlainReader plain(bytes);
     for (int i = 0; i <= editor::kSettingsValues; ++i) {

@@ -1,21 +1,21 @@
 #include "terminfo.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
-// Last: it defines macros with everyday names (columns, lines).
-#include <term.h>
+#include "rt/internal/terminfo_entry.h"
 
 namespace rt::term {
 
 void readTerminfo(TerminalEnvironment& env) {
-    if (env.term.empty()) return;
-    int error = 0;
-    // With `error` given it says nothing; a TERM without an entry is simply not described.
-    if (setupterm(env.term.c_str(), STDERR_FILENO, &error) != 0) return;
-    env.terminfoColours = tigetnum(const_cast<char*>("colors"));
-    env.terminfoDirect = tigetflag(const_cast<char*>("RGB")) > 0;
-    env.terminfoBce = tigetflag(const_cast<char*>("bce")) > 0;
-    del_curterm(cur_term);
+    // secure_getenv: where the process runs with privileges it was not
+    // started with, the caller's variables do not choose the files it reads.
+    const auto facts = findTerminfoEntry(
+        env.term, terminfoDirectories(::secure_getenv("TERMINFO"), ::secure_getenv("HOME"),
+                                      ::secure_getenv("TERMINFO_DIRS")));
+    if (!facts || !facts->screen) return;
+    env.terminfoColours = facts->colours;
+    env.terminfoDirect = facts->direct;
+    env.terminfoBce = facts->bce;
 }
 
 }  // namespace rt::term

@@ -1,4 +1,4 @@
-// What TERM's terminfo entry says, through the terminfo library.
+// What TERM's terminfo entry says, read by our own reader of compiled entries.
 #pragma once
 
 #include "rt/internal/terminal_probe.h"
@@ -6,7 +6,7 @@
 namespace rt::term {
 
 // Fills in the terminfo fields of `env` from the entry for env.term; leaves
-// them as they are when there is no such entry.
+// them as they are when there is no such entry, or TERM is no name to look up.
 void readTerminfo(TerminalEnvironment& env);
 
 }  // namespace rt::term
