@@ -85,7 +85,6 @@ fi
 echo $status > {run}/status
 stty -g > {run}/stty.after
 cat /sys/class/leds/*/brightness > {run}/leds.after 2>/dev/null
-: > {run}/finished
 """
 
 GUEST_INIT = """
@@ -175,37 +174,33 @@ class Console:
     # -- the program on tty1 -------------------------------------------------
 
     def start(self, args: str = "") -> str:
-        """Starts the program on tty1 in a home of its own; returns the run's folder."""
+        """Starts the program on tty1 in a home of its own; returns the run's
+        folder, where `finished` appears once the session has ended."""
         self.runs += 1
         home, run = f"/home/user/run{self.runs}", f"/tmp/run/{self.runs}"
         self.vm.run(f"mkdir -p {home} {run} && chown 1000:1000 {home} {run}")
         self.vm.write_file(f"{run}/script", TTY_SCRIPT.format(home=home, run=run, args=args).encode())
-        self.vm.run(f"setsid on-tty1 {run}/script </dev/null >/dev/null 2>&1 &")
+        # Marked after the session's leader has gone, not by its script: until
+        # then tty1 is its controlling terminal and cannot become the next one's.
+        self.vm.run(f"(setsid on-tty1 {run}/script; : > {run}/finished) </dev/null >/dev/null 2>&1 &")
         return run
 
     def report(self) -> tuple[dict[str, str], str]:
-        """`huebench --terminal` on tty1: its report, and how it ended."""
+        """`huebench --terminal` on tty1: its report, and how it ended (for a failure)."""
         run = self.start("--terminal > report 2> report.err")
         home = f"/home/user/run{self.runs}"
         # The first start in an emulated guest can be slow on a busy host.
         if not self.wait_file(f"{run}/finished", REPORT_WAIT):
             return {}, f"it had not ended after {REPORT_WAIT} s"
-        # Read again where a reading lacks the report's TERM line: twice in a
-        # loaded CI run it did, while every check that reads the screen until
-        # it is right passed; the text read goes with a failure, to tell why.
-        for _ in range(3):
-            text = self.vm.run(f"cat {home}/report", check=False)
-            report = parse_report(text)
-            if "TERM" in report:
-                break
+        text = self.vm.run(f"cat {home}/report", check=False)
         err = self.vm.run(f"head -c 300 {home}/report.err", check=False).strip()
-        return report, f"status {self.status(run)}, standard error {err!r}, report {text[:400]!r}"
+        return parse_report(text), f"status {self.status(run)}, standard error {err!r}, report {text[:400]!r}"
 
     def wait_file(self, path: str, timeout: float) -> bool:
         try:
             self.vm.wait_for(f"test -e {path}", timeout)
             return True
-        except guest.GuestError:
+        except guest.CommandFailed:
             return False
 
     def end(self, run: str, check: Check) -> None:
@@ -543,20 +538,12 @@ def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str
             con = Console(vm, mode, cells_tool, golden, work)
             check = Check("`--terminal`")
             meant = {"TERM": "linux", "console": "framebuffer" if mode.framebuffer else "vga-text", "mouse": "gpm"}
-            # Once more where the first report says nothing at all (seen once in a
-            # loaded CI run), with what that first run said kept in the result.
-            for attempt in (1, 2):
-                result.report, said = con.report()
-                if result.report or attempt == 2:
-                    break
-                check.shown = f"(a first `--terminal` printed nothing: {said}) "
-            if not result.report:
-                check.problems.append(f"`--terminal` printed nothing: {said}")
+            result.report, said = con.report()
             wrong = [f"says {key} {result.report.get(key)}, not {value}"
-                     for key, value in meant.items() if result.report and result.report.get(key) != value]
+                     for key, value in meant.items() if result.report.get(key) != value]
             if wrong:
                 check.problems += wrong + [said]
-            check.shown += ", ".join(f"{key} {value}" for key, value in meant.items())
+            check.shown = ", ".join(f"{key} {value}" for key, value in meant.items())
             result.checks.append(check)
             for check in CHECKS:
                 result.checks.append(check(con))

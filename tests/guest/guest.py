@@ -60,6 +60,10 @@ class GuestError(Exception):
     """The guest ran and did something unexpected."""
 
 
+class CommandFailed(GuestError):
+    """A command in the guest ended with a status other than 0."""
+
+
 def _need(program: str, package: str) -> str:
     path = shutil.which(program)
     if not path:
@@ -245,13 +249,16 @@ mkdir -p /dev/pts && mount -t devpts devpts /dev/pts
 for m in $(cat /etc/guest-modules); do insmod "$m" || echo "insmod $m failed" >/dev/ttyS0; done
 [ -x /etc/guest-init ] && . /etc/guest-init
 # The second serial port serves commands, one a line; each answer ends with
-# a line of its own carrying the command's status.
+# a line of its own carrying the command's status and the length of the line
+# read. The line is read in a subshell: this shell's own read, cut short by a
+# signal (SIGCHLD as a background job ends), starts the line afresh and drops
+# what it had read of it; the subshell has no children to signal it.
 stty -F /dev/ttyS1 raw -echo
 exec </dev/ttyS1 >/dev/ttyS1 2>&1
 echo @@guest-ready
-while read -r line; do
-  eval "$line"
-  printf '\n@@done %s\n' "$?"
+while guest_line=$(IFS= read -r l && printf %s "$l"); do
+  eval "$guest_line"
+  printf '\n@@done %s %s\n' "$?" "${#guest_line}"
 done
 poweroff -f
 """
@@ -483,10 +490,14 @@ class Guest:
         # The answer's end is a line of its own after a newline the guest adds.
         got = self._read_control_until(b"\n" + DONE.encode(), timeout)
         got += self._read_control_until(b"\n", 5)
-        body, _, status = got.decode(errors="replace").rpartition("\n" + DONE)
-        status = status.strip()
+        body, _, end = got.decode(errors="replace").rpartition("\n" + DONE)
+        status, _, length = end.strip().partition(" ")
+        # The shell counts characters or bytes, as its locale says.
+        if length not in (str(len(command)), str(len(command.encode()))):
+            raise GuestError(f"the guest read {length} characters of the {len(command)} in {command!r}; "
+                             f"it answered {body.strip()[-300:]!r}")
         if check and status != "0":
-            raise GuestError(f"{command!r} ended with status {status}: {body.strip()[-500:]}")
+            raise CommandFailed(f"{command!r} ended with status {status}: {body.strip()[-500:]}")
         return body
 
     def succeeds(self, command: str, timeout: float = 30) -> bool:
@@ -494,18 +505,18 @@ class Guest:
         try:
             self.run(command, timeout)
             return True
-        except GuestError as e:
-            if "ended with status" not in str(e):
-                raise
+        except CommandFailed:
             return False
 
     def wait_for(self, command: str, timeout: float = 30, step: float = 0.2) -> str:
-        """Runs a command until it succeeds (a device appearing, a daemon up)."""
+        """Runs a command until it succeeds (a device appearing, a daemon up).
+        Any other fault ends the wait: an answer that did not come in time
+        would otherwise be read as the next command's."""
         deadline = time.monotonic() + timeout
         while True:
             try:
                 return self.run(command)
-            except GuestError:
+            except CommandFailed:
                 if time.monotonic() > deadline:
                     raise
             time.sleep(step)

@@ -172,6 +172,22 @@ TEST(ConsoleShift, GivesTheKeysTheirModifiersAsXtermWould) {
     });
 }
 
+// The console is asked for its shift state only at keys that can take it:
+// exactly those some shift state changes, over every key code, with and
+// without a character and modifiers of its own.
+TEST(ConsoleShift, IsAskedForExactlyAtTheKeysItChanges) {
+    const int everyHeld[] = {shiftShift, shiftCtrl, shiftAlt, shiftShift | shiftCtrl | shiftAlt};
+    for (int code = 0; code < 512; ++code)
+        for (const int ch : {0, int{'x'}})
+            for (const int own : {0, int{shiftShift}, int{shiftAlt}}) {
+                const KeyEvent key{static_cast<int16_t>(code), static_cast<int16_t>(own), static_cast<uint8_t>(ch)};
+                bool changed = false;
+                for (const int held : everyHeld)
+                    changed = changed || !(term::withConsoleShift(key, static_cast<int16_t>(held)) == key);
+                EXPECT_EQ(term::takesConsoleShift(key), changed) << "code " << code << ", char " << ch << ", shift " << own;
+            }
+}
+
 }  // namespace
 
 namespace {

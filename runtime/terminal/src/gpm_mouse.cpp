@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,27 +111,36 @@ bool daemonRuns() {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Standard error to /dev/null for as long as it lives: the library reports
-// on the terminal itself where standard error is one.
+// Standard error to /dev/null while the library runs: it reports on the
+// terminal itself where standard error is one. Both descriptors are kept
+// from the connection to its end, so that each event costs two dup2 calls.
+// The library's connection is the process's, and so are these.
+struct StderrSwap {
+    int saved = -1;
+    int null = -1;
+
+    void open() {
+        saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    void close() {
+        for (int* fd : {&saved, &null})
+            if (*fd >= 0) ::close(std::exchange(*fd, -1));
+    }
+};
+StderrSwap g_stderr;
+
 class QuietStderr {
 public:
-    QuietStderr() : saved_(dup(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
+    QuietStderr() {
+        if (g_stderr.null >= 0) dup2(g_stderr.null, STDERR_FILENO);
     }
+    // Where there was no standard error, /dev/null stays in its place.
     ~QuietStderr() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        if (g_stderr.saved >= 0) dup2(g_stderr.saved, STDERR_FILENO);
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
 };
 
 // The library hooks SIGWINCH and SIGTSTP as it connects; the terminal's
@@ -154,6 +164,7 @@ bool GpmMouse::open() {
     conn.defaultMask = GPM_MOVE | GPM_HARD;
     conn.minMod = 0;
     conn.maxMod = static_cast<unsigned short>(~0);
+    g_stderr.open();
     int fd;
     {
         QuietStderr quiet;
@@ -161,8 +172,11 @@ bool GpmMouse::open() {
     }
     for (size_t i = 0; i < std::size(kHookedSignals); ++i) sigaction(kHookedSignals[i], &saved[i], nullptr);
     if (fd < 0) {
-        QuietStderr quiet;
-        lib->close();  // else the library refuses every later try
+        {
+            QuietStderr quiet;
+            lib->close();  // else the library refuses every later try
+        }
+        g_stderr.close();
         return false;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -174,8 +188,11 @@ bool GpmMouse::open() {
 void GpmMouse::close() {
     if (fd_ < 0) return;
     fd_ = -1;
-    QuietStderr quiet;
-    if (const GpmLibrary* lib = GpmLibrary::get()) lib->close();
+    {
+        QuietStderr quiet;
+        if (const GpmLibrary* lib = GpmLibrary::get()) lib->close();
+    }
+    g_stderr.close();
 }
 
 void GpmMouse::read(std::vector<MouseEvent>& out) {
@@ -189,6 +206,7 @@ void GpmMouse::read(std::vector<MouseEvent>& out) {
     }
     if (got == 0) {  // the daemon closed the connection, and the library with it
         fd_ = -1;
+        g_stderr.close();
         return;
     }
     if (got < 0) return;

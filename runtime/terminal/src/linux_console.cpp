@@ -85,10 +85,14 @@ int16_t shiftOfConsoleState(int state) {
     return s;
 }
 
+bool takesConsoleShift(const KeyEvent& key) {
+    return key.ch == 0 && ((key.code == keyTab && key.shift == 0) || takesEveryShift(key.code));
+}
+
 KeyEvent withConsoleShift(const KeyEvent& key, int16_t held) {
     KeyEvent k = key;
-    if (k.code == keyTab && k.ch == 0 && k.shift == 0) k.shift = static_cast<int16_t>(held & shiftShift);
-    else if (takesEveryShift(k.code) && k.ch == 0) k.shift = static_cast<int16_t>(k.shift | held);
+    if (!takesConsoleShift(k)) return k;
+    k.shift = static_cast<int16_t>(k.code == keyTab ? held & shiftShift : k.shift | held);
     return k;
 }
 

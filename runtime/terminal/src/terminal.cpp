@@ -344,10 +344,18 @@ bool Terminal::readInput() {
     if (n <= 0) return false;
     std::vector<InputEvent> decoded;
     decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded);
-    // On the console, the shift keys still held give back what its keymap dropped.
-    const std::optional<int> held = consoleKeys_ ? consoleShiftState(inFd_) : std::nullopt;
+    // On the console, the shift keys still held give back what its keymap
+    // dropped; the console is asked once a read, at its first key that takes them.
+    std::optional<int> held;
+    bool asked = false;
     for (InputEvent& ev : decoded) {
-        if (auto* k = std::get_if<KeyEvent>(&ev); k && held) *k = withConsoleShift(*k, shiftOfConsoleState(*held));
+        if (auto* k = std::get_if<KeyEvent>(&ev); k && consoleKeys_ && takesConsoleShift(*k)) {
+            if (!asked) {
+                held = consoleShiftState(inFd_);
+                asked = true;
+            }
+            if (held) *k = withConsoleShift(*k, shiftOfConsoleState(*held));
+        }
         queue(ev);
     }
     takeReplies();

@@ -1,7 +1,7 @@
 // The Linux console behind a tty, told by the console itself: its keyboard
 // ioctls answer only on a virtual console, and sysfs names the driver that
-// draws it. Also the shift state its keymap drops, read at each key, and
-// the keys that state is applied to.
+// draws it. Also the shift state its keymap drops, read at the keys that
+// take it.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +42,8 @@ int16_t shiftOfConsoleState(int state);
 // Alt+Down, so those keys take them as xterm would report them. Every
 // other key is returned as it came.
 KeyEvent withConsoleShift(const KeyEvent& key, int16_t held);
+// Whether withConsoleShift can change `key`: the shift state is worth
+// asking the console for.
+bool takesConsoleShift(const KeyEvent& key);
 
 }  // namespace rt::term

@@ -111,7 +111,7 @@ private:
     std::chrono::steady_clock::time_point askedAt_;
     TerminalAnswers answers_;
     std::string keyModesOn_;  // the key modes set once the answers settled
-    bool consoleKeys_ = false;  // a Linux console: its shift state is read at each key read
+    bool consoleKeys_ = false;  // a Linux console: its shift state is read at the keys that take it
     GpmMouse gpm_;              // its mouse, where a gpm daemon runs
 };
 
