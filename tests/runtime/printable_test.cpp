@@ -1,4 +1,5 @@
 // Outside strings as the lines on standard output and error show them.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,7 +94,14 @@ TEST(PrintableText, ANameWithoutACharacterSetIsLoaded) {
     testing_support::ScopedEnv env;
     env.set("LOCPATH", dir.path().c_str());
     env.set("LC_ALL", "plain");
-    EXPECT_TRUE(rt::localeIsUtf8());
+    // In a child: the C library keeps what it loaded for the rest of the
+    // process, where the leak checker counts it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(rt::localeIsUtf8() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not taken for UTF-8";
 }
 
 }  // namespace
