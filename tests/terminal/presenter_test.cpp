@@ -26,9 +26,9 @@ const CursorState kNoCursor{};
 
 // A screen like the program's: a patterned desktop, a window with a frame,
 // a title bar, text in a few colours.
-TextScreen desktopFrame(int rows = 25) {
-    TextScreen s(kScreenColumns, rows);
-    s.fill(0, 0, rows, kScreenColumns, cp437::kLightShade, makeAttr(7, 1));
+TextScreen desktopFrame(int rows = 25, int columns = kScreenColumns) {
+    TextScreen s(columns, rows);
+    s.fill(0, 0, rows, columns, cp437::kLightShade, makeAttr(7, 1));
     s.fill(5, 20, 12, 40, ' ', makeAttr(0, 7));
     s.fill(5, 20, 1, 40, ' ', makeAttr(15, 0));
     s.putText(5, 34, "Huebench", makeAttr(15, 0));
@@ -120,20 +120,22 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     EXPECT_FALSE(vt.cursorVisible());
 }
 
-TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
-    const Terminal& t = GetParam();
+// Random edits of a frame `columns` wide, each frame's bytes fed to the
+// terminal, which must then show it exactly.
+void expectEveryDiffShowsTheNextFrame(const Terminal& t, int columns, int steps) {
     Presenter p(t.caps);
-    p.setTerminalSize(25, 80);  // so that the ends of rows and of the screen can be erased
+    p.setTerminalSize(25, columns);  // so that the ends of rows and of the screen can be erased
     std::mt19937 rng(11);
-    TextScreen shown = desktopFrame();
-    VtModel vt(25, 80, t.profile);
+    TextScreen shown = desktopFrame(25, columns);
+    VtModel vt(25, columns, t.profile);
     vt.feed(p.encode(nullptr, shown, kNoCursor));
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < steps; ++step) {
         TextScreen next = shown;
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits; ++e) {
-            const int r = static_cast<int>(rng() % 25), c = static_cast<int>(rng() % 80);
-            const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % 80);
+            const auto across = static_cast<unsigned>(columns);
+            const int r = static_cast<int>(rng() % 25), c = static_cast<int>(rng() % across);
+            const int h = 1 + static_cast<int>(rng() % 6), w = 1 + static_cast<int>(rng() % across);
             auto byte = static_cast<uint8_t>(rng());
             const int pick = static_cast<int>(rng() % 3);
             const auto ch = static_cast<uint8_t>(pick == 0 ? cp437::kLightShade : pick == 1 ? ' ' : rng());
@@ -144,7 +146,8 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
             else next.put(r, c, ch, attr);
         }
         CursorState cursor;
-        if (rng() % 3 == 0) cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80)};
+        if (rng() % 3 == 0)
+            cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % static_cast<unsigned>(columns))};
         const std::string bytes = p.encode(&shown, next, cursor);
         ASSERT_EQ(eightBitBytes(t.caps, bytes), "") << "step " << step;
         vt.feed(bytes);
@@ -157,6 +160,19 @@ TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
         ASSERT_EQ(vt.repeatsIgnored(), 0) << "step " << step;
         ASSERT_FALSE(vt.privateMode(2026));
         shown = next;
+    }
+}
+
+TEST_P(PresenterModes, EveryDiffTurnsTheShownFrameIntoTheNextOne) {
+    expectEveryDiffShowsTheNextFrame(GetParam(), 80, 300);
+}
+
+// Rows are scanned a word of cells at a time: rows whose ends fall inside a
+// word must come out exact too.
+TEST_P(PresenterModes, SoDoesEveryDiffOfRowsOfOtherWidths) {
+    for (const int columns : {77, 78, 79}) {
+        SCOPED_TRACE(columns);
+        expectEveryDiffShowsTheNextFrame(GetParam(), columns, 100);
     }
 }
 

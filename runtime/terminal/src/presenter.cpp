@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -28,7 +29,15 @@ public:
         size_ += s.size();
         return *this;
     }
-    ShortSeq& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    ShortSeq& operator+=(char c) {
+        bytes_[size_++] = c;
+        return *this;
+    }
+    void appendNumber(int n) {
+        auto [end, ec] = std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n);
+        (void)ec;
+        size_ = static_cast<size_t>(end - bytes_.data());
+    }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     operator std::string_view() const { return {bytes_.data(), size_}; }
@@ -46,6 +55,8 @@ void appendNumber(Out& s, int n) {
     s += std::string_view(buf, static_cast<size_t>(end - buf));
 }
 
+void appendNumber(ShortSeq& s, int n) { s.appendNumber(n); }
+
 // CSI n <final>, with n left out where it is 1.
 template <class Out>
 void appendCsi(Out& s, int n, char final) {
@@ -53,6 +64,16 @@ void appendCsi(Out& s, int n, char final) {
     if (n != 1) appendNumber(s, n);
     s += final;
 }
+
+constexpr size_t decimalDigits(int n) {
+    size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+// The length of what appendCsi adds, counted rather than built: the
+// presenter weighs moves and repeats for every span.
+constexpr size_t csiLength(int n) { return seq::kCsi.size() + (n != 1 ? decimalDigits(n) : 0) + 1; }
 
 ShortSeq cursorPosition(int row, int col) {
     ShortSeq s(seq::kCsi);
@@ -72,10 +93,10 @@ ShortSeq columnMove(int from, int to, int origin) {
     if (to == from) return s;
     if (to == 0 && origin == 0) return "\r";
     if (to == from - 1) return "\b";
-    appendCsi(s, to > from ? to - from : from - to, to > from ? seq::kCuf : seq::kCub);
-    ShortSeq absolute;
-    appendCsi(absolute, origin + to + 1, seq::kCha);
-    return absolute.size() < s.size() ? absolute : s;
+    const int distance = to > from ? to - from : from - to;
+    if (csiLength(origin + to + 1) < csiLength(distance)) appendCsi(s, origin + to + 1, seq::kCha);
+    else appendCsi(s, distance, to > from ? seq::kCuf : seq::kCub);
+    return s;
 }
 
 // The characters that show as a space.
@@ -98,13 +119,37 @@ struct ByteCount {
     }
 };
 
-size_t csiLength(int n, char final) {
-    ShortSeq s;
-    appendCsi(s, n, final);
-    return s.size();
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
+
+// Rows are mostly long runs: the scans of a changed row and of its looks
+// take a word of them at a time, then the rest one by one.
+template <class T>
+constexpr int kInWord = sizeof(uint64_t) / sizeof(T);
+
+template <class T>
+uint64_t wordAt(const T* items) {
+    uint64_t word;
+    std::memcpy(&word, items, sizeof word);
+    return word;
 }
 
-static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are compared as bytes");
+// The first item from `c` on, before `last`, that is not `item`.
+template <class T>
+int runEnd(const T* items, int c, int last, T item) {
+    using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
+    constexpr uint64_t kEach = ~uint64_t{0} / Bits(~Bits{0});  // a 1 in each item's place
+    const uint64_t sameWord = std::bit_cast<Bits>(item) * kEach;
+    while (c + kInWord<T> <= last && wordAt(items + c) == sameWord) c += kInWord<T>;
+    while (c < last && items[c] == item) ++c;
+    return c;
+}
+
+// The first cell from `c` on, before `last`, that differs between `a` and `b`.
+int firstDifference(const Cell* a, const Cell* b, int c, int last) {
+    while (c + kInWord<Cell> <= last && wordAt(a + c) == wordAt(b + c)) c += kInWord<Cell>;
+    while (c < last && a[c] == b[c]) ++c;
+    return c;
+}
 
 // Every cell of a changed row goes through this: inline where it is used.
 [[gnu::always_inline]] inline Presenter::Look lookWith(const Capabilities& caps_, Cell cell) {
@@ -125,6 +170,11 @@ static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>, "rows are
 }  // namespace
 
 Presenter::Look Presenter::lookOf(Cell cell) const { return lookWith(caps_, cell); }
+
+const Presenter::Look* Presenter::lookAt(const Cell* rowCells, int from, int to) {
+    for (int c = from; c < to; ++c) looks_[static_cast<size_t>(c)] = lookWith(caps_, rowCells[c]);
+    return looks_.data();
+}
 
 Presenter::Presenter(Capabilities caps) : caps_(caps) { makePens(); }
 
@@ -215,29 +265,28 @@ size_t Presenter::printCost(const Look* looks, int from, int to) const {
     return cost;
 }
 
-void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
+void Presenter::moveTo(std::string& out, int row, int col, const Cell* rowCells) {
     if (row == row_ && col == col_) return;
-    ShortSeq best = cursorPosition(originRow_ + row, originCol_ + col);
     const bool known = row_ >= 0 && col_ >= 0;
     const bool wrapPending = col_ >= width_;  // after the last column only absolute moves are safe
-    if (known && row == row_) {
-        if (col == 0 && originCol_ == 0) best = "\r";
-        else if (!wrapPending) {
+    const bool toRowStart = col == 0 && originCol_ == 0;
+    ShortSeq best;
+    if (known && row == row_ && toRowStart) best = "\r";
+    else if (known && row == row_ + 1 && toRowStart) best = "\r\n";  // output processing is off: LF keeps the column
+    else {
+        best = cursorPosition(originRow_ + row, originCol_ + col);
+        if (known && row == row_ && !wrapPending) {
             const ShortSeq m = columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = m;
             // Printing the unchanged cells in between can be cheaper still.
-            if (looks && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
-                printCost(looks, col_, col) < best.size()) {
-                writeSpan(out, looks, col_, col, {width_ + 1, width_ + 1});
+            if (rowCells && col > col_ && col - col_ <= static_cast<int>(best.size()) &&
+                printCost(lookAt(rowCells, col_, col), col_, col) < best.size()) {
+                writeSpan(out, looks_.data(), col_, col, {width_ + 1, width_ + 1});
                 if (col_ != col) out += columnMove(col_, col, originCol_);  // an erase leaves the cursor where it began
                 col_ = col;
                 return;
             }
-        }
-    } else if (known && row == row_ + 1) {
-        // With output processing off, LF goes straight down and keeps the column.
-        if (col == 0 && originCol_ == 0) best = "\r\n";
-        else if (!wrapPending) {
+        } else if (known && row == row_ + 1 && !wrapPending) {
             ShortSeq m("\n");
             m += columnMove(col_, col, originCol_);
             if (m.size() < best.size()) best = m;
@@ -251,8 +300,7 @@ void Presenter::moveTo(std::string& out, int row, int col, const Look* looks) {
 Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable) {
     for (int c = from; c < to;) {
         const Look& look = looks[c];
-        int run = 1;
-        while (c + run < to && looks[c + run] == look) ++run;
+        const int run = runEnd(looks, c + 1, to, look) - c;
         setPen(out, look);
         if (look.glyph == ' ' && caps_.eraseInBackground) {
             // Erasing paints blanks in the current background: the rest of
@@ -263,8 +311,8 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
                 return c >= erasable.screenFrom ? SpanEnd::ScreenErased : SpanEnd::RowErased;
             }
             const bool more = c + run < to;
-            const size_t erase = csiLength(run, seq::kEch) + (more ? columnMove(c, c + run, originCol_).size() : 0);
-            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1, seq::kRep)) : run;
+            const size_t erase = csiLength(run) + (more ? columnMove(c, c + run, originCol_).size() : 0);
+            const size_t print = caps_.repeat ? std::min<size_t>(run, 1 + csiLength(run - 1)) : run;
             if (erase < print) {
                 appendCsi(out, run, seq::kEch);
                 if (more) out += columnMove(c, c + run, originCol_);
@@ -286,13 +334,9 @@ Presenter::SpanEnd Presenter::writeSpan(std::string& out, const Look* looks, int
         }
         out += glyph;
         int rest = run - 1;
-        if (rest > 0 && caps_.repeat && repeatable) {
-            ShortSeq repeat;
-            appendCsi(repeat, rest, seq::kRep);
-            if (repeat.size() < glyph.size() * rest) {
-                out += repeat;
-                rest = 0;
-            }
+        if (rest > 0 && caps_.repeat && repeatable && csiLength(rest) < glyph.size() * static_cast<size_t>(rest)) {
+            appendCsi(out, rest, seq::kRep);
+            rest = 0;
         }
         for (; rest > 0; --rest) out += glyph;
         c += run;
@@ -326,18 +370,52 @@ size_t Presenter::screenTailOf(const TextScreen& next) const {
 
 // One erase can draw a blank end of a row only where the frame reaches the
 // terminal's right edge.
-// `looks_` holds the row from column `from` on.
-Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) const {
+Presenter::Erasable Presenter::erasableIn(int r, const Cell* now, size_t screenTail, int from) const {
     Erasable erasable{width_ + 1, width_ + 1};
     if (!caps_.eraseInBackground || terminalColumns_ != width_) return erasable;
-    const Look last = looks_[static_cast<size_t>(width_) - 1];
+    const Look last = lookWith(caps_, now[width_ - 1]);
     erasable.rowFrom = width_;
-    while (erasable.rowFrom > from && last.glyph == ' ' && looks_[static_cast<size_t>(erasable.rowFrom) - 1] == last)
-        --erasable.rowFrom;
+    if (last.glyph == ' ')
+        while (erasable.rowFrom > from && lookWith(caps_, now[erasable.rowFrom - 1]) == last) --erasable.rowFrom;
     const size_t rowStart = static_cast<size_t>(r) * static_cast<size_t>(width_);
     if (screenTail < rowStart + static_cast<size_t>(width_))
         erasable.screenFrom = screenTail <= rowStart ? 0 : static_cast<int>(screenTail - rowStart);
     return erasable;
+}
+
+// The spans of [first, last) whose cells look other than before (all of
+// them where `was` is null), into `spans_`; the count. Only the cells that
+// differ from before get their looks in `looks_`: no other is sent, unless
+// a move prints it, which makes its look then.
+int Presenter::findChangedSpans(const Cell* was, const Cell* now, int first, int last) {
+    // The arrays and the capabilities stay in registers: a byte stored may
+    // alias anything, which would have them read back for every cell.
+    const Capabilities caps = caps_;
+    Look* const looks = looks_.data();
+    Span* const spans = spans_.data();
+    int count = 0;
+    bool open = false;  // a span has begun and not ended
+    for (int c = first; c < last;) {
+        if (was && was[c] == now[c]) {
+            if (open) spans[count++].to = c;
+            open = false;
+            c = firstDifference(was, now, c + 1, last);
+            continue;
+        }
+        // The cells after this one that are it, now and before, look as it
+        // and have changed as much.
+        const Look look = lookWith(caps, now[c]);
+        const bool changes = !was || lookWith(caps, was[c]) != look;
+        const int start = c;
+        c = runEnd(now, c + 1, last, now[start]);
+        if (was) c = runEnd(was, start + 1, c, was[start]);
+        std::fill(looks + start, looks + c, look);
+        if (changes && !open) spans[count].from = start;
+        if (!changes && open) spans[count++].to = start;
+        open = changes;
+    }
+    if (open) spans[count++].to = last;
+    return count;
 }
 
 // The changed spans of row `r` (all of it where `was` is null); a cell that
@@ -345,48 +423,21 @@ Presenter::Erasable Presenter::erasableIn(int r, size_t screenTail, int from) co
 Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail) {
     const int width = width_;
     if (width == 0) return SpanEnd::Written;
-    // The cells that changed lie between `first` and `last`; what the
-    // cells before them look like is needed only from the cursor on, where
-    // printing them may be the cheapest move.
+    // The cells that changed lie between `first` and `last`.
     int first = 0, last = width;
     if (was) {
-        while (first < width && was[first] == now[first]) ++first;
+        first = firstDifference(was, now, 0, width);
         while (last > first && was[last - 1] == now[last - 1]) --last;
     }
+    if (first >= width) return SpanEnd::Written;
+    const int spans = findChangedSpans(was, now, first, last);
+    if (spans == 0) return SpanEnd::Written;
+    // What the cells before look like matters from the cursor on, where
+    // printing them may be the cheapest move.
     const int from = row_ == r && col_ >= 0 && col_ < first ? col_ : first;
-    if (from >= width) return SpanEnd::Written;
-    // Rows are mostly runs of one cell: where a cell is the one before (and
-    // was), it looks as that one and has changed as much.
-    // The last look and change stay in registers, and so do the arrays and
-    // the capabilities: a byte stored may alias anything, which would have
-    // them read back for every cell.
-    const Capabilities caps = caps_;
-    Look* const looks = looks_.data();
-    uint8_t* const changedAt = changed_.data();
-    Look look = lookWith(caps, now[from]);
-    looks[from] = look;
-    for (int c = from + 1; c < width; ++c) {
-        if (now[c] != now[c - 1]) look = lookWith(caps, now[c]);
-        looks[c] = look;
-    }
-    bool changed = true;
-    for (int c = first; c < last; ++c) {
-        if (!was) changed = true;
-        else if (was[c] == now[c]) changed = false;
-        else if (c == first || now[c] != now[c - 1] || was[c] != was[c - 1])
-            changed = lookWith(caps, was[c]) != looks[c];
-        changedAt[c] = changed;
-    }
-    auto same = [&](int c) { return !changedAt[c]; };
-    const Erasable erasable = erasableIn(r, screenTail, from);
+    const Erasable erasable = erasableIn(r, now, screenTail, from);
     SpanEnd end = SpanEnd::Written;
-    for (int c = first; c < last && end == SpanEnd::Written;) {
-        if (same(c)) {
-            ++c;
-            continue;
-        }
-        int stop = c + 1;
-        while (stop < last && !same(stop)) ++stop;
+    for (int s = 0; s < spans && end == SpanEnd::Written; ++s) {
         if (!drewCells_) {
             out.reserve(looks_.size() * 16);  // most frames without growing
             if (!caps_.syncOutput && cursorShown_ != 0) {
@@ -395,9 +446,9 @@ Presenter::SpanEnd Presenter::encodeRow(std::string& out, int r, const Cell* was
             }
             drewCells_ = true;
         }
-        moveTo(out, r, c, looks);
-        end = writeSpan(out, looks, c, stop, erasable);
-        c = stop;
+        moveTo(out, r, spans_[static_cast<size_t>(s)].from, now);
+        end = writeSpan(out, looks_.data(), spans_[static_cast<size_t>(s)].from, spans_[static_cast<size_t>(s)].to,
+                        erasable);
     }
     return end;
 }
@@ -418,7 +469,7 @@ std::string Presenter::encode(const TextScreen* previous, const TextScreen& next
     repaint_ = false;
     width_ = next.width();
     looks_.resize(static_cast<size_t>(width_));
-    changed_.resize(static_cast<size_t>(width_));
+    spans_.resize(static_cast<size_t>(width_ / 2 + 1));
     drewCells_ = false;
     std::string body;
     if (full) beginRepaint(body, next);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,12 +138,18 @@ public:
         uint8_t glyph;
         LookColour fore, back;
         uint8_t unused = 0;
-        friend bool operator==(const Look&, const Look&) = default;
+        // As one word: member by member is four compares and branches.
+        friend bool operator==(const Look& a, const Look& b) {
+            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        }
     };
     Look lookOf(Cell cell) const;
 
 private:
     enum class SpanEnd { Written, RowErased, ScreenErased };
+    struct Span {  // of cells to send, [from, to)
+        int from, to;
+    };
     struct Erasable {  // where the blank tails start that one erase can draw
         int rowFrom;     // column from which EL draws the rest of this row; past the end when it cannot
         int screenFrom;  // column from which ED draws the rest of the screen
@@ -150,11 +157,13 @@ private:
     // The steps of encode.
     void beginRepaint(std::string& out, const TextScreen& next);
     size_t screenTailOf(const TextScreen& next) const;
-    Erasable erasableIn(int r, size_t screenTail, int from) const;
+    Erasable erasableIn(int r, const Cell* now, size_t screenTail, int from) const;
+    int findChangedSpans(const Cell* was, const Cell* now, int first, int last);
     SpanEnd encodeRow(std::string& out, int r, const Cell* was, const Cell* now, size_t screenTail);
     void placeCursor(std::string& out, const TextScreen& next, const CursorState& cursor);
 
-    void moveTo(std::string& out, int row, int col, const Look* looks);
+    void moveTo(std::string& out, int row, int col, const Cell* rowCells);
+    const Look* lookAt(const Cell* rowCells, int from, int to);  // looks_ with [from, to) made
     SpanEnd writeSpan(std::string& out, const Look* looks, int from, int to, Erasable erasable);
     void setPen(std::string& out, const Look& look);
     template <class Out>
@@ -177,8 +186,8 @@ private:
     bool repaint_ = false;       // what the terminal shows no longer matches the frame it was given
     int originRow_ = 0, originCol_ = 0;
     bool drewCells_ = false;  // in this frame, so far
-    std::vector<Look> looks_;      // of the row being encoded
-    std::vector<uint8_t> changed_;  // of its cells, whether each looks other than before
+    std::vector<Look> looks_;   // of the row being encoded, where made
+    std::vector<Span> spans_;   // of it, to send
 };
 
 // The plain notice shown instead of the screen while the terminal is
