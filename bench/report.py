@@ -148,13 +148,14 @@ WHY = {
                "the form and its settings and composing the frame (the locale decided by its name and a missing "
                "settings file an answer rather than a caught error, some 100 000 instructions less than before). "
                "Fewer pages touched at start would close it.",
-    "distant": "The answers' round trip alone (2 ms) is about the minimal program's whole start-up, and ours cannot "
-               "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
-               "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "
-               "and drawn again when they come, which counts with the repaint; so the goal stays missed by the "
-               "round trip. The goal was set when the peer measured 4.5 ms, with a reader that parsed as it read; "
-               "against the minimal program measured soundly the round trip alone is over 1.1 of its start-up. "
-               "Less the round trip, ours is the figure counted beside the goal.",
+    "distant": "The answers' round trip alone (2 ms) is about as long as the minimal program's whole start-up, "
+               "and ours cannot send its queries before its own process has started (some 1.1–1.5 ms after execve "
+               "here, as long as the minimal program takes to start before it draws). A first frame sent before the "
+               "answers would be drawn with what they have not proven (the colours, the repeat) and drawn again "
+               "when they come, which counts with the repaint; so the goal stays missed by the round trip. It was "
+               "set when the peer measured 4.5 ms, with a reader that parsed as it read; against the minimal "
+               "program measured soundly, meeting it would leave less than the process's own start for the queries "
+               "and the frame together. Less the round trip, ours is the figure counted beside the goal.",
     "memory": "At 80×25 the two are the same to within a few tens of KB of 2.6 MB, most of which is the C "
               "library's pages and the part of each program's binary that a start touches; which side is ahead "
               "changes with what of the shared libraries the page cache maps in around each fault.",
@@ -429,7 +430,8 @@ def build_report(res):
             goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}",
                           "≤ 1.1 of the ncurses program", fmt_ratio(ratio(o, p)), ratio(o, p) <= 1.1))
             # What the program itself spends: its start-up less the time its queries were out.
-            own = statistics.median(x["micros"] - (x["answeredMicros"] - x["firstByteMicros"]) for x in s["ours"])
+            own = statistics.median(x["micros"] - (x.get("answeredMicros", x["firstByteMicros"]) - x["firstByteMicros"])
+                                    for x in s["ours"])
             goals.append(("distant", f"start-up, answers {s['answerDelayMs']} ms away, 80×{r}, less the round "
                           "trip (answers written − queries out)", "none (counted)", fmt_ratio(ratio(own, p)), None))
         else:

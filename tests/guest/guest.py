@@ -327,7 +327,7 @@ class Initramfs:
         self.add_binary(m.group(1))
 
     def add_terminfo(self, name: str) -> None:
-        """A compiled terminfo entry where the guest's libtinfo looks first."""
+        """A compiled terminfo entry where the program's terminfo reader looks first."""
         for base in ("/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"):
             path = os.path.join(base, name[0], name)
             if os.path.exists(path):

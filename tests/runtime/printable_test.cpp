@@ -76,6 +76,8 @@ TEST(PrintableText, TheLocaleNameSaysWhereItNamesACharacterSet) {
         {"LC_CTYPE before LANG", {nullptr, "POSIX", "C.UTF-8"}, false},
         {"no character set, not installed", {"xx_YY", nullptr, nullptr}, false},
         {"a character set only, not installed (as macOS sends it)", {nullptr, "UTF-8", nullptr}, true},
+        {"a dot in the modifier is no character set", {"xx_YY@mod.utf8", nullptr, nullptr}, false},
+        {"a modifier is no character set", {"xx_YY@utf8", nullptr, nullptr}, false},
     };
     expectEachCase(cases, [](const LocaleVars& vars) {
         testing_support::ScopedEnv env;

@@ -184,7 +184,8 @@ TEST(ConsoleShift, IsAskedForExactlyAtTheKeysItChanges) {
                 bool changed = false;
                 for (const int held : everyHeld)
                     changed = changed || !(term::withConsoleShift(key, static_cast<int16_t>(held)) == key);
-                EXPECT_EQ(term::takesConsoleShift(key), changed) << "code " << code << ", char " << ch << ", shift " << own;
+                EXPECT_EQ(term::takesConsoleShift(key), changed)
+                    << "code " << code << ", char " << ch << ", shift " << own;
             }
 }
 

@@ -46,22 +46,30 @@ size_t sequenceLength(std::string_view s) {
     return length;
 }
 
-// What the locale's name says of its character set: a codeset it names
-// (the part after the dot, up to a modifier, compared as the C library
-// does, letters and digits only and in any case: "UTF-8", "utf8"), "C" and
-// "POSIX", which are ASCII; nothing for a name only its files can answer.
-std::optional<bool> utf8ByName(std::string_view name) {
-    if (name.empty() || name == "C" || name == "POSIX") return false;
-    if (name.find('/') != std::string_view::npos) return std::nullopt;  // a path: its files decide
-    const size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+// A character set's name as the C library compares it: letters and digits
+// only, in any case ("UTF-8", "utf8").
+std::string normalCharset(std::string_view name) {
     std::string normal;
-    for (const char c : codeset) {
+    for (const char c : name) {
         if (c >= 'A' && c <= 'Z') normal += static_cast<char>(c - 'A' + 'a');
         else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) normal += c;
     }
-    return normal == "utf8";
+    return normal;
+}
+
+// A locale's name without its modifier: language[_territory][.codeset].
+std::string_view withoutModifier(std::string_view name) { return name.substr(0, name.find('@')); }
+
+// What the locale's name says of its character set: a codeset it names
+// (after the dot, before any modifier), "C" and "POSIX", which are ASCII;
+// nothing for a name only its files can answer.
+std::optional<bool> utf8ByName(std::string_view name) {
+    if (name.empty() || name == "C" || name == "POSIX") return false;
+    if (name.find('/') != std::string_view::npos) return std::nullopt;  // a path: its files decide
+    const std::string_view base = withoutModifier(name);
+    const size_t dot = base.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    return normalCharset(base.substr(dot + 1)) == "utf8";
 }
 
 }  // namespace
@@ -78,10 +86,7 @@ bool localeIsUtf8() {
     locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (!l) {
         // A locale named but not installed (as over ssh, LC_CTYPE=UTF-8): its name says.
-        std::string lower;
-        for (const char c : named)
-            if (c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return lower.find("utf8") != std::string::npos;
+        return normalCharset(withoutModifier(named)).find("utf8") != std::string::npos;
     }
     const std::string_view codeset = nl_langinfo_l(CODESET, l);
     const bool utf8 = codeset == "UTF-8";

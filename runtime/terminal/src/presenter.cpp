@@ -136,6 +136,7 @@ uint64_t wordAt(const T* items) {
 // The first item from `c` on, before `last`, that is not `item`.
 template <class T>
 int runEnd(const T* items, int c, int last, T item) {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4, "cells and looks come in two or four bytes");
     using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>;
     constexpr uint64_t kEach = ~uint64_t{0} / Bits(~Bits{0});  // a 1 in each item's place
     const uint64_t sameWord = std::bit_cast<Bits>(item) * kEach;
