@@ -480,11 +480,12 @@ std::string_view Presenter::encode(const TextScreen* previous, const TextScreen&
     if (full) beginRepaint(out_, next);
 
     const size_t screenTail = screenTailOf(next);
+    const size_t rowBytes = sizeof(Cell) * static_cast<size_t>(width_);
     for (int r = 0; r < next.height(); ++r) {
         const Cell* now = &next.at(r, 0);
         const Cell* was = full ? nullptr : &previous->at(r, 0);
         // Most rows of most frames are unchanged: one block compare each.
-        if (was && std::memcmp(was, now, sizeof(Cell) * static_cast<size_t>(width_)) == 0) continue;
+        if (was && std::memcmp(was, now, rowBytes) == 0) continue;
         if (encodeRow(out_, r, was, now, screenTail) == SpanEnd::ScreenErased) break;
     }
     // Anything written between frames is ASCII.
