@@ -144,10 +144,10 @@ WHY = {
                "ours before its queries is the process starting (execve, the loader's relocations and symbol "
                "lookups for the C library, about 145 000 instructions by callgrind, where libtinfo, no longer "
                "loaded, made them 257 000; and some 100 page faults in all, 120 with libtinfo); nothing of the "
-               "program runs before main any more. After the queries come "
-               "terminfo, the locale, the form and its settings (in an empty directory the missing settings file "
-               "is an error raised and caught, about 26 000 instructions) and composing the frame. Fewer pages "
-               "touched at start would close it.",
+               "program runs before main any more. After the queries come terminfo (read by the program itself), "
+               "the form and its settings and composing the frame (the locale decided by its name and a missing "
+               "settings file an answer rather than a caught error, some 100 000 instructions less than before). "
+               "Fewer pages touched at start would close it.",
     "distant": "The answers' round trip alone (2 ms) is about the minimal program's whole start-up, and ours cannot "
                "send its queries before its own process has started (about 1.5 ms after execve here). A first frame "
                "sent before the answers would be drawn with what they have not proven (the colours, the repeat) "

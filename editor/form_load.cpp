@@ -11,11 +11,11 @@ namespace editor {
 void Huebench::Form_Load() {
     bool fellBack = false;
     try {
-        loadSettingsFile();
+        fellBack = !loadSettingsFile();
     } catch (const rt::RuntimeError&) {
-        loadFallBack();
         fellBack = true;
     }
+    if (fellBack) loadFallBack();
     // The trap covers the remaining steps too, but sends an error there to
     // the fall-back only once; a second one goes to the runtime's report.
     for (;;) {
@@ -30,7 +30,7 @@ void Huebench::Form_Load() {
     }
 }
 
-void Huebench::loadSettingsFile() {
+bool Huebench::loadSettingsFile() {
     rt::AppearanceTable& appearance = rt::ScreenAppearance();
     Restoring = -1;
     for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) SchemeSnapshot[0][i] = appearance.read(i);
@@ -39,7 +39,7 @@ void Huebench::loadSettingsFile() {
     // Each value takes effect before the next is read; the reader closes
     // the file however this ends.
     SettingsReader reader(*files, ".", settingsPath);
-    reader.open();
+    if (!reader.openIfPresent()) return false;
     for (int16_t i = 0; i < rt::AppearanceTable::kEntries; ++i) appearance.write(i, reader.next());
     cboWallpaper.setSelectedIndex(reader.next());
     DialogForeColor = reader.next();
@@ -49,6 +49,7 @@ void Huebench::loadSettingsFile() {
     lblSample.setBackColor(DialogBackColor);
     ApplyDialogColors();
     reader.close();
+    return true;
 }
 
 // Undoes whatever the file had applied; the controls keep their designed

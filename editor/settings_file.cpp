@@ -98,10 +98,17 @@ SettingsReader::SettingsReader(rt::FileTable& files, std::string directory, std:
 SettingsReader::~SettingsReader() { close(); }
 
 void SettingsReader::open() {
+    if (!openIfPresent()) rt::raiseError(rt::errFileNotFound);
+}
+
+bool SettingsReader::openIfPresent() {
     close();
     const int16_t number = files_.freeFile();
-    files_.openInput(number, pathToOpen(directory_, chosenPath_, files_.fileSystem()), kSettingsMaxBytes);
+    if (!files_.openInputIfPresent(number, pathToOpen(directory_, chosenPath_, files_.fileSystem()),
+                                   kSettingsMaxBytes))
+        return false;
     number_ = number;
+    return true;
 }
 
 int16_t SettingsReader::next() {

@@ -18,6 +18,7 @@
 #include "rt/appearance.h"
 #include "rt/error.h"
 #include "support/as_other_user.h"
+#include "support/error_of.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 #include "support/table_test.h"
@@ -26,6 +27,7 @@ namespace {
 
 using editor::SettingsReader;
 using editor::SettingsWriter;
+using testing_support::errorOf;
 using testing_support::FaultyFileSystem;
 using testing_support::ScratchDir;
 using testing_support::TestCase;
@@ -259,8 +261,15 @@ TEST_F(SettingsFileTest, EachValueIsAppliedBeforeTheNextIsRead) {
 TEST_F(SettingsFileTest, ReaderFailuresAreRunTimeErrors) {
     rt::AppearanceTable table;
     EXPECT_EQ(load(files, dir.path(), table).error, rt::errFileNotFound);
+    {
+        // What a start in a directory without the file asks: no error.
+        SettingsReader reader(files, dir.path());
+        EXPECT_FALSE(reader.openIfPresent());
+        EXPECT_EQ(errorOf([&] { reader.next(); }), rt::errBadFileNameOrNumber);
+    }
     ::mkdir((dir / "HUEBENCH.INI").c_str(), 0755);
     EXPECT_EQ(load(files, dir.path(), table).error, rt::errPathFileAccess);
+    EXPECT_EQ(errorOf([&] { SettingsReader(files, dir.path()).openIfPresent(); }), rt::errPathFileAccess);
     EXPECT_EQ(files.freeFile(), 1) << "nothing left open";
 }
 

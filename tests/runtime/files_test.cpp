@@ -238,7 +238,16 @@ TEST_F(FileTableTest, InputOpenFailures) {
     for (const auto& [path, error] : cases) {
         EXPECT_EQ(errorOf([&, &p = path] { table.openInput(1, p); }), error) << path;
         EXPECT_FALSE(table.isOpen(1)) << path;
+        // Only a name that no file has is an answer rather than an error.
+        bool opened = true;
+        EXPECT_EQ(errorOf([&, &p = path] { opened = table.openInputIfPresent(1, p); }),
+                  error == rt::errFileNotFound ? 0 : error)
+            << path;
+        EXPECT_EQ(opened, error != rt::errFileNotFound) << path;
+        EXPECT_FALSE(table.isOpen(1)) << path;
     }
+    EXPECT_TRUE(table.openInputIfPresent(1, dir / "plain"));
+    EXPECT_EQ(table.readIntegerField(1), 1);
 }
 
 TEST_F(FileTableTest, ReadFailureRaisesAndLeavesTheFileClosable) {

@@ -1,4 +1,8 @@
 // Outside strings as the lines on standard output and error show them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 #include <string>
 #include <utility>
 
@@ -6,6 +10,7 @@
 
 #include "rt/printable.h"
 #include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 #include "support/table_test.h"
 
 namespace {
@@ -47,6 +52,56 @@ TEST(PrintableText, TheLocaleDecides) {
         EXPECT_EQ(rt::localeIsUtf8(), utf8) << lang;
         EXPECT_EQ(rt::printableText("\xc3\xa4"), utf8 ? "\xc3\xa4" : "\\xc3\\xa4") << lang;
     }
+}
+
+// LC_ALL, LC_CTYPE and LANG, each unset where null.
+using LocaleVars = std::array<const char*, 3>;
+
+// Decided by the name alone wherever it names a character set, loaded only
+// where it does not; none of these names but C.utf8 is installed here.
+TEST(PrintableText, TheLocaleNameSaysWhereItNamesACharacterSet) {
+    const TestCase<LocaleVars, bool> cases[] = {
+        {"the archive's spelling", {"C.utf8", nullptr, nullptr}, true},
+        {"the usual spelling", {nullptr, nullptr, "C.UTF-8"}, true},
+        {"not installed, UTF8", {nullptr, "xx_YY.UTF8", nullptr}, true},
+        {"not installed, utf-8 and a modifier", {"xx_YY.utf-8@euro", nullptr, nullptr}, true},
+        {"not installed, another character set", {"xx_YY.ISO-8859-1", nullptr, nullptr}, false},
+        {"a character set merely like UTF-8", {"xx_YY.UTF-16", nullptr, nullptr}, false},
+        {"C", {"C", nullptr, nullptr}, false},
+        {"POSIX", {nullptr, nullptr, "POSIX"}, false},
+        {"nothing set", {nullptr, nullptr, nullptr}, false},
+        {"all empty", {"", "", ""}, false},
+        {"an empty one is passed over", {"", "C.UTF-8", "C"}, true},
+        {"LC_ALL before the others", {"C", "C.UTF-8", "C.UTF-8"}, false},
+        {"LC_CTYPE before LANG", {nullptr, "POSIX", "C.UTF-8"}, false},
+        {"no character set, not installed", {"xx_YY", nullptr, nullptr}, false},
+        {"a character set only, not installed (as macOS sends it)", {nullptr, "UTF-8", nullptr}, true},
+    };
+    expectEachCase(cases, [](const LocaleVars& vars) {
+        testing_support::ScopedEnv env;
+        env.set("LC_ALL", vars[0]);
+        env.set("LC_CTYPE", vars[1]);
+        env.set("LANG", vars[2]);
+        return rt::localeIsUtf8();
+    });
+}
+
+TEST(PrintableText, ANameWithoutACharacterSetIsLoaded) {
+    constexpr const char* kUtf8Locale = "/usr/lib/locale/C.utf8";
+    if (::access(kUtf8Locale, R_OK) != 0) GTEST_SKIP() << kUtf8Locale << " is not installed";
+    testing_support::ScratchDir dir;
+    ASSERT_EQ(::symlink(kUtf8Locale, (dir / "plain").c_str()), 0);
+    testing_support::ScopedEnv env;
+    env.set("LOCPATH", dir.path().c_str());
+    env.set("LC_ALL", "plain");
+    // In a child: the C library keeps what it loaded for the rest of the
+    // process, where the leak checker counts it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(rt::localeIsUtf8() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not taken for UTF-8";
 }
 
 }  // namespace

@@ -84,8 +84,9 @@ public:
 
 private:
     // Form_Load's parts: the steps up to the colouring of the dialog, the
-    // fall-back that replaces them after an error, and the steps after.
-    void loadSettingsFile();
+    // fall-back that replaces them after an error or where there is no
+    // settings file (loadSettingsFile's false), and the steps after.
+    bool loadSettingsFile();
     void loadFallBack();
     void finishLoad();
 

@@ -44,6 +44,9 @@ public:
     // 53 when there is no settings file, 75 when it is longer than
     // kSettingsMaxBytes, or the file's own open error.
     void open();
+    // As open(), but false where there is no settings file, raising nothing:
+    // a start without one is no error.
+    bool openIfPresent();
     // The next field: 62 past the end, 6 outside 16 bits, 75 when the file
     // has grown past kSettingsMaxBytes.
     int16_t next();

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 
 #include <cctype>
+#include <optional>
 
 namespace rt {
 
@@ -45,18 +46,41 @@ size_t sequenceLength(std::string_view s) {
     return length;
 }
 
+// What the locale's name says of its character set: a codeset it names
+// (the part after the dot, up to a modifier, compared as the C library
+// does, letters and digits only and in any case: "UTF-8", "utf8"), "C" and
+// "POSIX", which are ASCII; nothing for a name only its files can answer.
+std::optional<bool> utf8ByName(std::string_view name) {
+    if (name.empty() || name == "C" || name == "POSIX") return false;
+    if (name.find('/') != std::string_view::npos) return std::nullopt;  // a path: its files decide
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    std::string normal;
+    for (const char c : codeset) {
+        if (c >= 'A' && c <= 'Z') normal += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) normal += c;
+    }
+    return normal == "utf8";
+}
+
 }  // namespace
 
 bool localeIsUtf8() {
+    // The variable that names LC_CTYPE's locale, as setlocale reads them.
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if ((name = std::getenv(var)) && *name) break;
+    const std::string_view named = name ? name : "";
+    // Most names say it, and loading a locale reads its files (and the alias
+    // list first, for a name outside the archive).
+    if (const std::optional<bool> byName = utf8ByName(named)) return *byName;
     locale_t l = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (!l) {
-        // A locale named but not installed (as over ssh): its name says.
-        const char* name = nullptr;
-        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
-            if ((name = std::getenv(var)) && *name) break;
+        // A locale named but not installed (as over ssh, LC_CTYPE=UTF-8): its name says.
         std::string lower;
-        for (const char* c = name ? name : ""; *c; ++c)
-            if (*c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        for (const char c : named)
+            if (c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return lower.find("utf8") != std::string::npos;
     }
     const std::string_view codeset = nl_langinfo_l(CODESET, l);

@@ -1,5 +1,6 @@
 #include "rt/files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -109,12 +110,18 @@ int16_t FileTable::freeFile() const {
 bool FileTable::isOpen(int16_t number) const { return find(number) != nullptr; }
 
 void FileTable::openInput(int16_t number, const std::string& path, uint64_t maxBytes) {
+    if (!openInputIfPresent(number, path, maxBytes)) raiseError(errorForErrno(ENOENT));
+}
+
+bool FileTable::openInputIfPresent(int16_t number, const std::string& path, uint64_t maxBytes) {
     claim(number);
     if (path.empty() || path.find('\0') != std::string::npos) raiseError(errBadFileNameOrNumber);
     int fd = -1;
     // Non-blocking so that a FIFO in the file's place cannot stall the open.
-    if (int err = fs_.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd))
+    if (int err = fs_.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd)) {
+        if (err == ENOENT) return false;
         raiseError(errorForErrno(err));
+    }
     struct stat st {};
     // A directory, a device or a pipe has no end to read up to.
     if (fs_.fstat(fd, st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -124,6 +131,7 @@ void FileTable::openInput(int16_t number, const std::string& path, uint64_t maxB
     auto file = std::make_unique<OpenFile>(OpenFile::Mode::Input, fd);
     file->inLimit = maxBytes;
     files_[static_cast<size_t>(number)] = std::move(file);
+    return true;
 }
 
 void FileTable::openOutput(int16_t number, const std::string& path) {

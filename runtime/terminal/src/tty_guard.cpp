@@ -341,11 +341,7 @@ bool isIgnore(const struct sigaction& sa) { return !(sa.sa_flags & SA_SIGINFO) &
 
 void install(int inFd, int outFd, const termios& saved) {
     int fds[2];
-    if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "signal pipe");
-    for (int fd : fds) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "signal pipe");
     g_state.pipe[0] = fds[0];
     g_state.pipe[1] = fds[1];
     g_state.inFd = inFd;

@@ -99,6 +99,10 @@ public:
     // A file longer than `maxBytes` is refused (75), at the open or, should
     // it grow while read, at the read that passes the bound.
     void openInput(int16_t number, const std::string& path, uint64_t maxBytes = kUnbounded);
+    // As openInput, but where no file has that name (ENOENT) the number stays
+    // free and the answer is false, raising nothing; every other failure is
+    // raised as there.
+    bool openInputIfPresent(int16_t number, const std::string& path, uint64_t maxBytes = kUnbounded);
     // Refuses a target that is read-only (70) or not a regular file (75).
     // Symbolic links are followed one name at a time, those on the way to
     // the file's directory as well as the file's own, and a final link's
