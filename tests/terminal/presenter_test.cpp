@@ -11,6 +11,7 @@
 #include "rt/internal/terminal_probe.h"
 #include "support/program_session.h"
 #include "support/scoped_env.h"
+#include "support/table_test.h"
 #include "support/vt_model.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_P(PresenterModes, AFullRepaintShowsEveryCellAndClearsTheRest) {
     const TextScreen frame = desktopFrame();
     VtModel vt(30, 100, GetParam().profile);
     vt.scribble();
-    const std::string bytes = p.encode(nullptr, frame, kNoCursor);
+    const std::string bytes(p.encode(nullptr, frame, kNoCursor));
     EXPECT_EQ(eightBitBytes(GetParam().caps, bytes), "");
     vt.feed(bytes);
     EXPECT_EQ(compareWithFrame(vt, frame, GetParam().caps.colour), "");
@@ -148,7 +149,7 @@ void expectEveryDiffShowsTheNextFrame(const Terminal& t, int columns, int steps)
         CursorState cursor;
         if (rng() % 3 == 0)
             cursor = {true, static_cast<int>(rng() % 25), static_cast<int>(rng() % static_cast<unsigned>(columns))};
-        const std::string bytes = p.encode(&shown, next, cursor);
+        const std::string bytes(p.encode(&shown, next, cursor));
         ASSERT_EQ(eightBitBytes(t.caps, bytes), "") << "step " << step;
         vt.feed(bytes);
         ASSERT_EQ(compareWithFrame(vt, next, t.caps.colour), "") << "step " << step;
@@ -202,7 +203,7 @@ TEST(Presenter, ErasesBlankRunsOnlyWhereAnEraseKeepsTheBackground) {
             p.setTerminalSize(rows, columns);
             VtModel vt(std::max(rows, 25), std::max(columns, 80), t.profile);
             vt.feed(p.encode(nullptr, before, kNoCursor));
-            const std::string bytes = p.encode(&before, after, kNoCursor);
+            const std::string bytes(p.encode(&before, after, kNoCursor));
             vt.feed(bytes);
             EXPECT_EQ(compareWithFrame(vt, after, t.caps.colour), "");
             EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
@@ -270,6 +271,54 @@ TEST(Presenter, WritesNothingWhenNothingChanged) {
     EXPECT_EQ(p.encode(&frame, frame, kNoCursor), "");
 }
 
+// Where the terminal has synchronized output, a frame that draws cells is
+// the same bytes as elsewhere between its begin and end; one that draws
+// none (nothing, or the cursor alone) goes out bare. Frames of every length
+// follow one another, long after short and short after long.
+TEST(Presenter, WrapsEachFrameThatDrawsCellsInOneSynchronizedUpdate) {
+    const std::string_view begin = "\x1b[?2026h", end = "\x1b[?2026l";
+    const TextScreen desktop = desktopFrame();
+    TextScreen recoloured = desktop, oneCell = desktop;
+    for (Cell& cell : recoloured.cells())
+        if (cell.ch == cp437::kLightShade) cell.attr = makeAttr(7, 3);
+    oneCell.setAttr(8, 24, makeAttr(14, 7));
+    struct Step {
+        const TextScreen* next;
+        CursorState cursor;
+    };
+    const testing_support::TestCase<Step, bool> steps[] = {
+        {"the whole desktop", {&recoloured, kNoCursor}, true},
+        {"nothing changed", {&recoloured, kNoCursor}, false},
+        {"the cursor shown", {&recoloured, {true, 3, 4}}, false},
+        {"the cursor hidden", {&recoloured, kNoCursor}, false},
+        {"one cell", {&oneCell, kNoCursor}, true},
+        {"nothing after a short frame", {&oneCell, kNoCursor}, false},
+        {"the whole desktop after one cell", {&recoloured, kNoCursor}, true},
+        {"nothing after a long frame", {&recoloured, kNoCursor}, false},
+        {"one cell after the whole desktop", {&oneCell, kNoCursor}, true},
+    };
+    for (const Terminal& t : kTerminals) {
+        if (!t.caps.syncOutput) continue;
+        SCOPED_TRACE(::testing::PrintToString(t));
+        Capabilities plainCaps = t.caps;
+        plainCaps.syncOutput = false;
+        Presenter sync(t.caps), plain(plainCaps);
+        const std::string repaint(sync.encode(nullptr, desktop, kNoCursor));
+        EXPECT_EQ(repaint.substr(0, begin.size()), begin);
+        EXPECT_EQ(repaint.substr(repaint.size() - end.size()), end);
+        EXPECT_EQ(repaint.find("\x1b[?2026", 1), repaint.size() - end.size());
+        plain.encode(nullptr, desktop, kNoCursor);
+        const TextScreen* shown = &desktop;
+        testing_support::forEachCase(steps, [&](const auto& step) {
+            const std::string plainBytes(plain.encode(shown, *step.input.next, step.input.cursor));
+            const std::string syncBytes(sync.encode(shown, *step.input.next, step.input.cursor));
+            EXPECT_EQ(syncBytes, step.expected ? std::string(begin) + plainBytes + std::string(end) : plainBytes);
+            EXPECT_EQ(plainBytes.empty(), step.name.starts_with("nothing"));
+            shown = step.input.next;
+        });
+    }
+}
+
 TEST(Presenter, AnAccessKeyChangingColourCostsAFewDozenBytes) {
     for (auto mode : {ColourMode::Ansi16, ColourMode::Palette256, ColourMode::TrueColour}) {
         Presenter p(Capabilities{.colour = mode, .repeat = true, .syncOutput = true});
@@ -277,7 +326,7 @@ TEST(Presenter, AnAccessKeyChangingColourCostsAFewDozenBytes) {
         p.encode(nullptr, before, kNoCursor);
         TextScreen after = before;
         after.setAttr(8, 24, makeAttr(14, 7));
-        const std::string bytes = p.encode(&before, after, kNoCursor);
+        const std::string bytes(p.encode(&before, after, kNoCursor));
         // Synchronized update, one move, one colour change, one character.
         EXPECT_LT(bytes.size(), 64u) << static_cast<int>(mode);
     }
@@ -305,7 +354,7 @@ TEST(Presenter, ALongRunIsOneCharacterAndARepeatWhereTheTerminalHasIt) {
         vt.feed(p.encode(nullptr, before, kNoCursor));
         TextScreen middle = before;
         middle.fill(3, 0, 1, 80, ' ', makeAttr(7, 1));
-        const std::string spaces = p.encode(&before, middle, kNoCursor);
+        const std::string spaces(p.encode(&before, middle, kNoCursor));
         vt.feed(spaces);
         vt.feed(p.encode(&middle, after, kNoCursor));
         EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Ansi16), "");
@@ -329,7 +378,7 @@ TEST(Presenter, RepeatsAShadeBlockOnlyWhereTheTerminalRepeatsAnyCharacter) {
         vt.repeatAnyCharacter(any);
         vt.feed(p.encode(nullptr, before, kNoCursor));
         const int spaceRepeats = vt.repeatsUsed();
-        const std::string bytes = p.encode(&before, after, kNoCursor);
+        const std::string bytes(p.encode(&before, after, kNoCursor));
         vt.feed(bytes);
         EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Palette256), "");
         EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
@@ -372,7 +421,7 @@ TEST(Presenter, ShowsTheCodePageInSevenBitsWhereTheTerminalDoesNotDecodeUtf8) {
     caps.utf8 = false;
     Presenter p(caps);
     VtModel vt(25, 80, profiles::kXtermLatin1);
-    const std::string bytes = p.encode(nullptr, s, kNoCursor);
+    const std::string bytes(p.encode(nullptr, s, kNoCursor));
     EXPECT_EQ(eightBitBytes(caps, bytes), "");
     vt.feed(bytes);
     const std::string want = "─│┌┐└┘├┤┬┴=│┌┐└┘▒#▒ ^v><v=@◆aqK°e";
@@ -403,7 +452,7 @@ TEST(Presenter, InSevenBitsTheDecSetCarriesNothingButTheLines) {
         caps.utf8 = false;
         Presenter p(caps);
         if (previous) p.encode(nullptr, desktop, kNoCursor);
-        const std::string bytes = p.encode(previous, dialog, kNoCursor);
+        const std::string bytes(p.encode(previous, dialog, kNoCursor));
         std::string inDecSet;
         bool dec = false;
         int switches = 0;
@@ -453,7 +502,7 @@ TEST(Presenter, RepeatsALineDrawingCharacterOnlyWhereProven) {
         VtModel vt(25, 80, profiles::kXtermLatin1);
         vt.feed(p.encode(nullptr, before, kNoCursor));
         const int spaceRepeats = vt.repeatsUsed();
-        const std::string bytes = p.encode(&before, after, kNoCursor);
+        const std::string bytes(p.encode(&before, after, kNoCursor));
         vt.feed(bytes);
         EXPECT_EQ(compareWithFrame(vt, after, ColourMode::Palette256), "");
         EXPECT_EQ(vt.repeatsUsed() > spaceRepeats, proven);
@@ -472,7 +521,7 @@ TEST(Presenter, TheCursorIsShownOnlyWhereAsked) {
     vt.feed(p.encode(nullptr, frame, CursorState{true, 7, 30}));
     EXPECT_TRUE(vt.cursorVisible());
     EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 30));
-    const std::string move = p.encode(&frame, frame, CursorState{true, 7, 31});
+    const std::string move(p.encode(&frame, frame, CursorState{true, 7, 31}));
     EXPECT_EQ(move, "\x1b[C");  // a cursor move alone: no synchronized update around it
     vt.feed(move);
     EXPECT_EQ(std::pair(vt.cursorRow(), vt.cursorCol()), std::pair(7, 31));

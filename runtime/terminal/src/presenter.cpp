@@ -465,39 +465,41 @@ void Presenter::placeCursor(std::string& out, const TextScreen& next, const Curs
     }
 }
 
-std::string Presenter::encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor) {
+std::string_view Presenter::encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor) {
     const bool full = repaint_ || !previous || previous->width() != next.width() || previous->height() != next.height();
     repaint_ = false;
     width_ = next.width();
     looks_.resize(static_cast<size_t>(width_));
     spans_.resize(static_cast<size_t>(width_ / 2 + 1));
     drewCells_ = false;
-    std::string body;
-    if (full) beginRepaint(body, next);
+    // The begin of a synchronized update goes first, before it is known
+    // whether any cell will be drawn, so that the frame never has to move:
+    // where none is, the bytes given start after it.
+    out_.clear();
+    if (caps_.syncOutput) out_ += kSyncBegin;
+    const size_t begin = out_.size();
+    if (full) beginRepaint(out_, next);
 
     const size_t screenTail = screenTailOf(next);
+    const size_t rowBytes = sizeof(Cell) * static_cast<size_t>(width_);
     for (int r = 0; r < next.height(); ++r) {
         const Cell* now = &next.at(r, 0);
         const Cell* was = full ? nullptr : &previous->at(r, 0);
         // Most rows of most frames are unchanged: one block compare each.
-        if (was && std::memcmp(was, now, sizeof(Cell) * static_cast<size_t>(width_)) == 0) continue;
-        if (encodeRow(body, r, was, now, screenTail) == SpanEnd::ScreenErased) break;
+        if (was && std::memcmp(was, now, rowBytes) == 0) continue;
+        if (encodeRow(out_, r, was, now, screenTail) == SpanEnd::ScreenErased) break;
     }
     // Anything written between frames is ASCII.
     if (lineDrawing_) {
-        body += kAsciiSet;
+        out_ += kAsciiSet;
         lineDrawing_ = false;
     }
-    placeCursor(body, next, cursor);
+    placeCursor(out_, next, cursor);
 
     // A cursor that only moves or shows cannot tear: no update around it.
-    if (body.empty() || !caps_.syncOutput || !drewCells_) return body;
-    std::string out;
-    out.reserve(body.size() + kSyncBegin.size() + kSyncEnd.size());
-    out += kSyncBegin;
-    out += body;
-    out += kSyncEnd;
-    return out;
+    if (!drewCells_) return std::string_view(out_).substr(begin);
+    if (caps_.syncOutput) out_ += kSyncEnd;
+    return out_;
 }
 
 std::string encodeSizeNotice(int needRows, int needColumns, int rows, int columns) {

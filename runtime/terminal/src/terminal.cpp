@@ -1,10 +1,12 @@
 #include "rt/internal/terminal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
+#include <span>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <vector>
@@ -236,16 +238,18 @@ void Terminal::showNotice() {
 // wholly where it fits, else as much of it as the view holds. One that
 // cannot be shown so with those before it is passed over.
 void Terminal::scrollView(const CursorState& cursor) {
-    std::vector<Rect> keep;
+    // On the stack: this runs for every frame.
+    std::array<Rect, 5> keep;
+    size_t kept = 0;
     for (const auto& r : {inView_.popup, inView_.focus})
-        if (r) keep.push_back(*r);
-    if (cursor.visible) keep.push_back(Rect{cursor.row, cursor.col, 1, 1});
+        if (r) keep[kept++] = *r;
+    if (cursor.visible) keep[kept++] = Rect{cursor.row, cursor.col, 1, 1};
     for (const auto& r : {inView_.window, inView_.icon})
-        if (r) keep.push_back(*r);
+        if (r) keep[kept++] = *r;
     auto scroll = [&](int at, int view, int frame, auto start, auto length) {
         if (view >= frame) return 0;
         int lo = 0, hi = frame - view;
-        for (const Rect& r : keep) {
+        for (const Rect& r : std::span(keep.data(), kept)) {
             const int a = start(r), b = start(r) + length(r) - view;
             const int from = std::max(lo, std::min(a, b)), to = std::min(hi, std::max(a, b));
             if (from <= to) lo = from, hi = to;

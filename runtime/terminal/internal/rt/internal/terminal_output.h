@@ -82,8 +82,9 @@ public:
     // The bytes that turn `previous` (what the terminal shows; null when
     // unknown, which repaints everything and clears the rest of the
     // terminal) into `next`, with the text cursor as `cursor` says. Empty
-    // when nothing changed.
-    std::string encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor);
+    // when nothing changed. The bytes stay valid until the next call: the
+    // presenter keeps them, so that a frame costs no allocation.
+    std::string_view encode(const TextScreen* previous, const TextScreen& next, const CursorState& cursor);
 
     // Something else wrote to the terminal: its colours, cursor position
     // and cursor visibility are no longer known.
@@ -188,6 +189,7 @@ private:
     bool drewCells_ = false;  // in this frame, so far
     std::vector<Look> looks_;   // of the row being encoded, where made
     std::vector<Span> spans_;   // of it, to send
+    std::string out_;           // the bytes of the last frame
 };
 
 // The plain notice shown instead of the screen while the terminal is
