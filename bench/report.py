@@ -149,8 +149,8 @@ WHY = {
                "settings file an answer rather than a caught error, some 100 000 instructions less than before). "
                "Fewer pages touched at start would close it.",
     "distant": "The answers' round trip alone (2 ms) is about as long as the minimal program's whole start-up, "
-               "and ours cannot send its queries before its own process has started (some 1.1–1.5 ms after execve "
-               "here, as long as the minimal program takes to start before it draws). A first frame sent before the "
+               "and ours cannot send its queries before its own process has started (some 1.1–1.7 ms after execve "
+               "here, most of it the process itself). A first frame sent before the "
                "answers would be drawn with what they have not proven (the colours, the repeat) and drawn again "
                "when they come, which counts with the repaint; so the goal stays missed by the round trip. It was "
                "set when the peer measured 4.5 ms, with a reader that parsed as it read; against the minimal "
