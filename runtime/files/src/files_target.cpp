@@ -94,16 +94,15 @@ private:
         if (++links_ > kMaxLinks) raiseErrno(ELOOP);
     }
 
-    int openPath(int dir, const std::string& name, int flags) {
-        int fd = -1;
-        if (int err = fs_.openAt(dir, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | flags, 0, fd)) raiseErrno(err);
-        return fd;
+    // The name itself, never what a link names; its errno, or 0.
+    int openPath(int dir, const std::string& name, int flags, int& fd) {
+        return fs_.openAt(dir, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | flags, 0, fd);
     }
 
     // False when `name` is no longer a directory.
     bool enter(const std::string& name, int from) {
         int fd = -1;
-        if (int err = fs_.openAt(from, name, O_PATH | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY, 0, fd)) {
+        if (int err = openPath(from, name, O_DIRECTORY, fd)) {
             if (err == ENOTDIR) return false;
             raiseErrno(err);
         }
@@ -117,7 +116,9 @@ private:
     // of one and the same link.
     void follow(const std::string& name) {
         count();
-        const Descriptor link(fs_, openPath(dir_.get(), name, 0));
+        int fd = -1;
+        if (int err = openPath(dir_.get(), name, 0, fd)) raiseErrno(err);
+        const Descriptor link(fs_, fd);
         struct stat st {};
         if (int err = fs_.statAt(link.get(), "", st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW)) raiseErrno(err);
         if (!S_ISLNK(st.st_mode)) {
