@@ -168,7 +168,6 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
         inPaste_ = false;
         break;
     case State::Escape:
-        emitEscapePrefix();
         emitKey(KeyEvent{keyEscape, 0, 0}, false);
         break;
     case State::Csi:
@@ -202,8 +201,9 @@ void InputDecoder::flushTimeout(std::vector<InputEvent>& out) {
 void InputDecoder::reset() {
     state_ = State::Ground;
     seq_.clear();
-    altPrefix_ = false;
+    utf8Alt_ = false;
     utf8Need_ = 0;
+    emitEscapePrefix();  // nothing took it as Alt
 }
 
 void InputDecoder::emit(const InputEvent& ev) {
@@ -216,6 +216,14 @@ void InputDecoder::emitEscapePrefix() {
     if (!altPrefix_) return;
     altPrefix_ = false;
     emitKey(KeyEvent{keyEscape, 0, 0}, false);
+}
+
+// A key that ESC ESC made Alt.
+void InputDecoder::emitPrefixedKey(KeyEvent k) {
+    if (k.code == 0) return;  // no key: the ESC stays the Esc key
+    const bool alt = altPrefix_;
+    altPrefix_ = false;
+    emitKey(k, alt);
 }
 
 void InputDecoder::emitKey(KeyEvent k, bool alt) {
@@ -240,12 +248,10 @@ void InputDecoder::byte(uint8_t b) {
         }
         return;
     case State::Ss3: return ss3(b);
-    case State::LinuxFunction: {
-        const bool alt = altPrefix_;
+    case State::LinuxFunction:
+        if (b >= 'A' && b <= 'E') emitPrefixedKey(KeyEvent{static_cast<int16_t>(keyF1 + (b - 'A')), 0, 0});
         reset();
-        if (b >= 'A' && b <= 'E') emitKey(KeyEvent{static_cast<int16_t>(keyF1 + (b - 'A')), 0, 0}, alt);
         return;
-    }
     case State::X10Mouse:
         seq_.push_back(static_cast<char>(b));
         if (seq_.size() == 5) dispatchX10();  // "[M" and three bytes
@@ -292,10 +298,8 @@ void InputDecoder::escape(uint8_t b) {
 
 void InputDecoder::csi(uint8_t b) {
     if (seq_.size() == 1 && b == seq::kLinuxFunction) {
-        const bool alt = altPrefix_;
-        reset();
+        seq_.clear();
         state_ = State::LinuxFunction;
-        altPrefix_ = alt;
         return;
     }
     if (seq_.size() == 1 && b == seq::kX10Mouse) {
@@ -437,7 +441,7 @@ void InputDecoder::startUtf8(uint8_t lead, bool alt) {
     state_ = State::Utf8;
     utf8Need_ = l->need;
     utf8Code_ = lead & l->payload;
-    altPrefix_ = alt;
+    utf8Alt_ = alt;
     seq_.assign(1, static_cast<char>(lead));
 }
 
@@ -455,7 +459,7 @@ void InputDecoder::utf8(uint8_t b) {
     utf8Code_ = (utf8Code_ << 6) | (b & 0x3F);
     seq_.push_back(static_cast<char>(b));
     if (--utf8Need_ > 0) return;
-    const bool alt = altPrefix_;
+    const bool alt = utf8Alt_;
     const char32_t code = utf8Code_;
     reset();
     if (code <= 0xFF && eightBitMeta_) return emitMeta(static_cast<uint8_t>(code));
@@ -482,9 +486,8 @@ void InputDecoder::dispatchCsi(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the '['
     // Only a key takes Alt from an ESC before it; before a reply or a
-    // report that ESC was the Esc key.
-    const bool alt = altPrefix_;
-    if (dispatchReply(body, final)) return emitEscapePrefix();
+    // report that ESC was the Esc key (sent by reset()).
+    if (dispatchReply(body, final)) return;
     const bool mouse = !body.empty() && body.front() == seq::kSgrMouse;
     if (mouse) {
         emitEscapePrefix();
@@ -512,18 +515,18 @@ void InputDecoder::dispatchCsi(uint8_t final) {
     }
     if (const int16_t shift = shiftForKeyFinal(final); shift >= 0) {
         const KeyEvent k = keyForTilde(p[0]);
-        emitKey(KeyEvent{k.code, static_cast<int16_t>(k.shift | shift | shiftForModifier(p[1])), 0}, alt);
+        emitPrefixedKey(KeyEvent{k.code, static_cast<int16_t>(k.shift | shift | shiftForModifier(p[1])), 0});
         return;
     }
     const bool bare = p.count == 1 && p[0] == 0;
-    if (final == 'Z' && bare) return emitKey(KeyEvent{keyTab, shiftShift, 0}, alt);
+    if (final == 'Z' && bare) return emitPrefixedKey(KeyEvent{keyTab, shiftShift, 0});
     if (const int16_t arrow = keyForRxvtArrow(final); arrow && body.empty())
-        return emitKey(KeyEvent{arrow, shiftShift, 0}, alt);
+        return emitPrefixedKey(KeyEvent{arrow, shiftShift, 0});
     const int16_t code = keyForFinal(final);
     if (code == 0) return;
     // "CSI A" or "CSI 1;m A"; anything else with a letter is a report we never asked for.
-    if (bare) return emitKey(KeyEvent{code, 0, 0}, alt);
-    if (p.count == 2 && p[0] == 1) return emitKey(KeyEvent{code, shiftForModifier(p[1]), 0}, alt);
+    if (bare) return emitPrefixedKey(KeyEvent{code, 0, 0});
+    if (p.count == 2 && p[0] == 1) return emitPrefixedKey(KeyEvent{code, shiftForModifier(p[1]), 0});
 }
 
 // Whether the CSI sequence so far is the number of a key (rxvt's "CSI 3 $"
@@ -540,14 +543,14 @@ void InputDecoder::dispatchSs3(uint8_t final) {
     std::string_view body(seq_);
     body.remove_prefix(1);  // the 'O'
     if (const int16_t arrow = keyForRxvtArrow(final); arrow && body.empty())
-        return emitKey(KeyEvent{arrow, shiftCtrl, 0}, altPrefix_);
+        return emitPrefixedKey(KeyEvent{arrow, shiftCtrl, 0});
     int16_t code = keyForFinal(final);
     if (final == 'M') code = keyEnter;  // the keypad's Enter
     if (code == 0) return;
     // Some terminals put the modifier straight after SS3 ("ESC O 5 A").
     const Params p = parseParams(body);
     const int modifier = p.count >= 2 ? p[1] : p[0];
-    emitKey(KeyEvent{code, shiftForModifier(modifier), 0}, altPrefix_);
+    emitPrefixedKey(KeyEvent{code, shiftForModifier(modifier), 0});
 }
 
 void InputDecoder::dispatchX10() {

@@ -105,6 +105,7 @@ private:
     void emit(const InputEvent& ev);
     void emitKey(KeyEvent k, bool alt);
     void emitEscapePrefix();
+    void emitPrefixedKey(KeyEvent k);
     bool endsRxvtKey() const;
     void reset();
 
@@ -112,7 +113,10 @@ private:
     std::string seq_;          // bytes of the unfinished sequence after ESC (or the UTF-8 lead)
     int utf8Need_ = 0;         // continuation bytes still due
     char32_t utf8Code_ = 0;
-    bool altPrefix_ = false;   // an ESC came before the character or sequence in progress (Alt)
+    // ESC ESC came before the sequence in progress: Alt if it is a key, else
+    // the Esc key, which reset() sends where nothing took it.
+    bool altPrefix_ = false;
+    bool utf8Alt_ = false;     // an ESC came before the character in progress (Alt)
     bool inPaste_ = false;
     bool eightBitMeta_ = true;
     std::vector<InputEvent>* out_ = nullptr;
