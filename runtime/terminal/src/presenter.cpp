@@ -190,8 +190,9 @@ void Presenter::makePens() {
 
 void Presenter::setCapabilities(const Capabilities& caps) {
     if (!caps.drawsAlike(caps_)) repaint_ = true;
+    const bool newColours = caps.colour != caps_.colour;
     caps_ = caps;
-    makePens();
+    if (newColours) makePens();
     forget();
 }
 
