@@ -86,7 +86,7 @@ int ReportTerminal(const StartOptions& options) {
     printAnswer(("decrqm-" + std::to_string(term::seq::kSyncOutputMode)).c_str(), Query::Mode, answers.syncMode);
     printAnswer("direct-colour", Query::Setting, answers.directColour);
     printAnswer("da1", Query::Primary, answers.primary);
-    std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : printableText(env.term).c_str());
+    std::printf("TERM: %s\n", env.term.empty() ? "(not set)" : printableText(env.term, env.localeUtf8).c_str());
     std::printf("colour: %s\n", modeName(caps.colour));
     std::printf("repeat-ascii: %s\n", yesNo(caps.repeat));
     std::printf("repeat-any: %s\n", yesNo(caps.repeatAny));

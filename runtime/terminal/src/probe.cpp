@@ -394,8 +394,9 @@ std::string escapeKeyModesBack(const TerminalAnswers& answers) {
 }
 
 std::string printableReply(Query q, std::string_view text) {
-    std::string s = printableText(std::string(1, seq::kEsc) + std::string(text));
-    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += printableText(seq::kSt);
+    const bool utf8 = localeIsUtf8();
+    std::string s = printableText(std::string(1, seq::kEsc) + std::string(text), utf8);
+    if (q == Query::Version || q == Query::Capability || q == Query::Setting) s += printableText(seq::kSt, utf8);
     return s;
 }
 
