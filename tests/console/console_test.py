@@ -524,14 +524,12 @@ def image(kernel: guest.Kernel, huebench: str, path: str, modules: tuple[str, ..
     return img.write(path)
 
 
-def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str, work: str) -> ModeResult:
-    result = ModeResult(mode)
+def run_mode(mode: Mode, kernel: guest.Kernel, huebench: str, cells_tool: str, golden: str, work: str) -> ModeResult:
+    result = ModeResult(mode, kernel.version)
     began = time.monotonic()
     work = os.path.join(work, mode.name)
     os.makedirs(work, exist_ok=True)
     try:
-        kernel = guest.Kernel.fetch(cache)
-        result.kernel = kernel.version
         initrd = image(kernel, huebench, os.path.join(work, "initrd.gz"), mode.modules)
         with guest.Guest(kernel, initrd, work, append=f"{mode.append} logo.nologo") as vm:
             vm.wait_for("grep -q Mouse /proc/bus/input/devices")
@@ -641,14 +639,14 @@ def main() -> int:
         parser.error(f"unknown modes {unknown}; known: {', '.join(by_name)}")
     modes = [by_name[m] for m in args.modes] if args.modes else MODES
     work = args.work or tempfile.mkdtemp(prefix="huebench-console-")
-    run = functools.partial(run_mode, huebench=os.path.abspath(args.huebench), cells_tool=os.path.abspath(args.cells),
-                            golden=os.path.abspath(args.golden), cache=os.path.abspath(args.cache), work=work)
-    # Fetch the kernel once before the boots share it.
+    # Fetched once, before the boots share it.
     try:
-        guest.Kernel.fetch(os.path.abspath(args.cache))
+        kernel = guest.Kernel.fetch(os.path.abspath(args.cache))
     except guest.Skip as e:
         print(f"skipped: {e}")
         return 77
+    run = functools.partial(run_mode, kernel=kernel, huebench=os.path.abspath(args.huebench),
+                            cells_tool=os.path.abspath(args.cells), golden=os.path.abspath(args.golden), work=work)
     # A process for each boot: QEMU ends with the one that started it.
     with concurrent.futures.ProcessPoolExecutor(max_workers=len(modes), initializer=guest.die_with_parent) as pool:
         results = list(pool.map(run, modes))
