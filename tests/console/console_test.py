@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "terminals"))
 
 import console_cells as cells  # noqa: E402
 import guest  # noqa: E402
-from harness import parse_report  # noqa: E402
+from harness import exit_status, parse_report  # noqa: E402
 
 SETTLE = 15          # seconds a screen may take to come right after the keys
 REPORT_WAIT = 60     # seconds `--terminal` may take, the guest's first start of the program
@@ -654,13 +654,7 @@ def main() -> int:
         print(describe(r))
     if not all(r.skipped for r in results):
         print(f"files in {work}")
-    if args.table:
-        write_row(args.table, results)
-    if any(r.faults() for r in results):
-        return 1
-    if all(r.skipped for r in results):
-        return 77
-    return 0
+    return exit_status(results, args.table, write_row)
 
 
 if __name__ == "__main__":
