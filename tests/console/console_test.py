@@ -511,10 +511,7 @@ CHECKS: list[Callable[[Console], Check]] = [
 def image(kernel: guest.Kernel, huebench: str, path: str, modules: tuple[str, ...] = ()) -> str:
     img = guest.Initramfs(kernel, modules=["psmouse", *modules])
     img.add_binary(huebench, "/usr/bin/huebench")
-    for program in ("/usr/sbin/gpm",):
-        if not os.path.exists(program):
-            raise guest.Skip(f"{program} is not installed (Debian package gpm; tools/install-deps test)")
-        img.add_binary(program)
+    img.add_binary(guest.need("gpm", "gpm"), "/usr/sbin/gpm")
     img.add_library("libgpm.so.2")   # a program may open it at run time
     img.add_terminfo("linux")
     img.add_file("/etc/passwd", b"root:x:0:0::/root:/bin/sh\nuser:x:1000:1000::/home/user:/bin/sh\n")
