@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "terminals"))
 
 import console_cells as cells  # noqa: E402
 import guest  # noqa: E402
-from harness import parse_report  # noqa: E402
+from harness import exit_status, parse_report  # noqa: E402
 
 SETTLE = 15          # seconds a screen may take to come right after the keys
 REPORT_WAIT = 60     # seconds `--terminal` may take, the guest's first start of the program
@@ -114,7 +114,7 @@ def qemu_keys(script: str) -> list[str]:
         while len(token) > 2 and token[1] == "-":
             mods.append({"S": "shift", "C": "ctrl", "A": "alt"}[token[0]])
             token = token[2:]
-        name = token.lower() if len(token) > 1 else token.lower()
+        name = token.lower()
         if len(token) == 1 and token.isupper():
             mods.append("shift")
         out.append("-".join(mods + [QEMU_KEYS.get(name, name)]))
@@ -158,6 +158,7 @@ class Console:
         # moves a column for 10 and a row for 20 with a 16-pixel font.
         self.per = [20.0, 10.0]
         self.runs = 0
+        self.home = ""    # the latest run's home, which start() made
 
     # -- what the program meant --------------------------------------------
 
@@ -178,6 +179,7 @@ class Console:
         folder, where `finished` appears once the session has ended."""
         self.runs += 1
         home, run = f"/home/user/run{self.runs}", f"/tmp/run/{self.runs}"
+        self.home = home
         self.vm.run(f"mkdir -p {home} {run} && chown 1000:1000 {home} {run}")
         self.vm.write_file(f"{run}/script", TTY_SCRIPT.format(home=home, run=run, args=args).encode())
         # Marked after the session's leader has gone, not by its script: until
@@ -185,10 +187,23 @@ class Console:
         self.vm.run(f"(setsid on-tty1 {run}/script; : > {run}/finished) </dev/null >/dev/null 2>&1 &")
         return run
 
+    def start_pointed(self, check: Check, text: str, what: str) -> tuple[str, int, int]:
+        """Starts the program with gpm's pointer on a word of its start
+        screen; returns the run's folder and the word's cell.
+        The pointer is placed first: only on the blank console is it the one
+        cell not in 07."""
+        start = self.meant("")
+        row, col = find_text(start, text)
+        if not self.place_pointer(self.top + row, self.left + col):
+            check.problems.append(f"gpm's pointer could not be placed on {what}")
+        run = self.start()
+        self.settle(start)
+        return run, row, col
+
     def report(self) -> tuple[dict[str, str], str]:
         """`huebench --terminal` on tty1: its report, and how it ended (for a failure)."""
         run = self.start("--terminal > report 2> report.err")
-        home = f"/home/user/run{self.runs}"
+        home = self.home
         # The first start in an emulated guest can be slow on a busy host.
         if not self.wait_file(f"{run}/finished", REPORT_WAIT):
             return {}, f"it had not ended after {REPORT_WAIT} s"
@@ -212,6 +227,13 @@ class Console:
             check.problems.append("the program did not end on SIGTERM")
             self.vm.run("for p in $(pidof huebench); do kill -KILL $p; done", check=False)
             self.wait_file(f"{run}/finished", 5)
+
+    def finish(self, run: str, check: Check) -> None:
+        """SIGTERM, then the console as the shell left it; the pointer
+        forgotten, as the next program starts without one."""
+        self.end(run, check)
+        self.restored(check, run, "after SIGTERM", shell_text=True)
+        self.pointer = None
 
     # -- the screen ----------------------------------------------------------
 
@@ -352,8 +374,7 @@ def keys_check(name: str, keys: str) -> Callable[[Console], Check]:
             result = con.expect(check, f"after {keys}", con.meant(keys))
         else:
             result = start
-        con.end(run_dir, check)
-        con.restored(check, run_dir, "after SIGTERM", shell_text=True)
+        con.finish(run_dir, check)
         check.shown = result.summary()
         return check
     return run
@@ -361,12 +382,7 @@ def keys_check(name: str, keys: str) -> Callable[[Console], Check]:
 
 def cancel_click(con: Console) -> Check:
     check = Check("a click on Cancel")
-    start = con.meant("")
-    row, col = find_text(start, "Cancel")
-    if not con.place_pointer(con.top + row, con.left + col):
-        check.problems.append("gpm's pointer could not be placed on Cancel")
-    run = con.start()
-    con.settle(start)
+    run, _, _ = con.start_pointed(check, "Cancel", "Cancel")
     con.keys("A-w Down")
     con.expect(check, "after an edit (A-w Down)", con.meant("A-w Down"))
     con.click()
@@ -374,9 +390,10 @@ def cancel_click(con: Console) -> Check:
         check.problems.append("the program did not end on a click on Cancel (no mouse events from gpm?)")
         con.end(run, check)
     else:
-        if con.status(run) != "0":
-            check.problems.append(f"exit status {con.status(run)} after Cancel")
-        if con.vm.run(f"ls /home/user/run{con.runs}").strip():
+        status = con.status(run)
+        if status != "0":
+            check.problems.append(f"exit status {status} after Cancel")
+        if con.vm.run(f"ls {con.home}").strip():
             check.problems.append("Cancel wrote a settings file")
         con.restored(check, run, "after Cancel")
     con.pointer = None
@@ -386,19 +403,12 @@ def cancel_click(con: Console) -> Check:
 
 def wheel(con: Console) -> Check:
     check = Check("the wheel in the element list")
-    start = con.meant("")
-    row, col = find_text(start, "Command Button")
-    if not con.place_pointer(con.top + row, con.left + col):
-        check.problems.append("gpm's pointer could not be placed on the element list")
-    run = con.start()
-    con.settle(start)
+    run, row, col = con.start_pointed(check, "Command Button", "the element list")
     for _ in range(3):
         con.vm.mouse_wheel(-1)
         time.sleep(0.2)
     result = con.expect(check, "after three notches down", con.meant(" ".join([f"wheeldown:{row},{col}"] * 3)))
-    con.end(run, check)
-    con.restored(check, run, "after SIGTERM", shell_text=True)
-    con.pointer = None
+    con.finish(run, check)
     check.shown = result.summary()
     return check
 
@@ -408,13 +418,8 @@ def title_drag(con: Console) -> Check:
     pointer can be a row or column off the plan; the window must be where
     the headless driver puts it for the motion that happened."""
     check = Check("dragging the title bar")
-    start = con.meant("")
-    row, col = find_text(start, " Huebench ")
+    run, row, col = con.start_pointed(check, " Huebench ", "the title bar")
     down, right = 2, 5
-    if not con.place_pointer(con.top + row, con.left + col):
-        check.problems.append("gpm's pointer could not be placed on the title bar")
-    run = con.start()
-    con.settle(start)
     con.vm.mouse_button(1)
     time.sleep(0.2)
     con.glide(round(right * con.per[1]), round(down * con.per[0]))
@@ -432,9 +437,7 @@ def title_drag(con: Console) -> Check:
     to = f"{row + moved[0]},{col + moved[1]}"
     result = con.expect(check, f"after a drag by {moved[0]} rows and {moved[1]} columns",
                         con.meant(f"press:{row},{col} drag:{to} release:{to}"))
-    con.end(run, check)
-    con.restored(check, run, "after SIGTERM", shell_text=True)
-    con.pointer = None
+    con.finish(run, check)
     check.shown = f"moved by {moved[0]} rows and {moved[1]} columns, " + result.summary()
     return check
 
@@ -451,9 +454,10 @@ def ok_writes(con: Console) -> Check:
         check.problems.append(f"the program did not end on {keys}")
         con.end(run, check)
         return check
-    if con.status(run) != "0":
-        check.problems.append(f"exit status {con.status(run)} after OK")
-    home = f"/home/user/run{con.runs}"
+    status = con.status(run)
+    if status != "0":
+        check.problems.append(f"exit status {status} after OK")
+    home = con.home
     names = con.vm.run(f"ls {home}").split()
     meant_names = sorted(os.listdir(expected))
     if names != meant_names:
@@ -481,8 +485,7 @@ def ctrl_z(con: Console) -> Check:
     con.restored(check, run, "stopped", shell_text=True, stopped=True)
     con.vm.run(f"touch {run}/go-on")
     con.expect(check, "after fg", start)
-    con.end(run, check)
-    con.restored(check, run, "after SIGTERM", shell_text=True)
+    con.finish(run, check)
     check.shown = "restored while stopped, redrawn after fg"
     return check
 
@@ -508,10 +511,7 @@ CHECKS: list[Callable[[Console], Check]] = [
 def image(kernel: guest.Kernel, huebench: str, path: str, modules: tuple[str, ...] = ()) -> str:
     img = guest.Initramfs(kernel, modules=["psmouse", *modules])
     img.add_binary(huebench, "/usr/bin/huebench")
-    for program in ("/usr/sbin/gpm",):
-        if not os.path.exists(program):
-            raise guest.Skip(f"{program} is not installed (Debian package gpm; tools/install-deps test)")
-        img.add_binary(program)
+    img.add_binary(guest.need("gpm", "gpm"), "/usr/sbin/gpm")
     img.add_library("libgpm.so.2")   # a program may open it at run time
     img.add_terminfo("linux")
     img.add_file("/etc/passwd", b"root:x:0:0::/root:/bin/sh\nuser:x:1000:1000::/home/user:/bin/sh\n")
@@ -521,14 +521,12 @@ def image(kernel: guest.Kernel, huebench: str, path: str, modules: tuple[str, ..
     return img.write(path)
 
 
-def run_mode(mode: Mode, huebench: str, cells_tool: str, golden: str, cache: str, work: str) -> ModeResult:
-    result = ModeResult(mode)
+def run_mode(mode: Mode, kernel: guest.Kernel, huebench: str, cells_tool: str, golden: str, work: str) -> ModeResult:
+    result = ModeResult(mode, kernel.version)
     began = time.monotonic()
     work = os.path.join(work, mode.name)
     os.makedirs(work, exist_ok=True)
     try:
-        kernel = guest.Kernel.fetch(cache)
-        result.kernel = kernel.version
         initrd = image(kernel, huebench, os.path.join(work, "initrd.gz"), mode.modules)
         with guest.Guest(kernel, initrd, work, append=f"{mode.append} logo.nologo") as vm:
             vm.wait_for("grep -q Mouse /proc/bus/input/devices")
@@ -638,14 +636,14 @@ def main() -> int:
         parser.error(f"unknown modes {unknown}; known: {', '.join(by_name)}")
     modes = [by_name[m] for m in args.modes] if args.modes else MODES
     work = args.work or tempfile.mkdtemp(prefix="huebench-console-")
-    run = functools.partial(run_mode, huebench=os.path.abspath(args.huebench), cells_tool=os.path.abspath(args.cells),
-                            golden=os.path.abspath(args.golden), cache=os.path.abspath(args.cache), work=work)
-    # Fetch the kernel once before the boots share it.
+    # Fetched once, before the boots share it.
     try:
-        guest.Kernel.fetch(os.path.abspath(args.cache))
+        kernel = guest.Kernel.fetch(os.path.abspath(args.cache))
     except guest.Skip as e:
         print(f"skipped: {e}")
         return 77
+    run = functools.partial(run_mode, kernel=kernel, huebench=os.path.abspath(args.huebench),
+                            cells_tool=os.path.abspath(args.cells), golden=os.path.abspath(args.golden), work=work)
     # A process for each boot: QEMU ends with the one that started it.
     with concurrent.futures.ProcessPoolExecutor(max_workers=len(modes), initializer=guest.die_with_parent) as pool:
         results = list(pool.map(run, modes))
@@ -653,13 +651,7 @@ def main() -> int:
         print(describe(r))
     if not all(r.skipped for r in results):
         print(f"files in {work}")
-    if args.table:
-        write_row(args.table, results)
-    if any(r.faults() for r in results):
-        return 1
-    if all(r.skipped for r in results):
-        return 77
-    return 0
+    return exit_status(results, args.table, write_row)
 
 
 if __name__ == "__main__":

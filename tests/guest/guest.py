@@ -64,8 +64,13 @@ class CommandFailed(GuestError):
     """A command in the guest ended with a status other than 0."""
 
 
-def _need(program: str, package: str) -> str:
-    path = shutil.which(program)
+# Where a program is looked for: a user's PATH often lacks the sbin folders.
+SEARCH_PATH = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
+
+
+def need(program: str, package: str) -> str:
+    """A host program's path, or Skip naming its package."""
+    path = shutil.which(program, path=SEARCH_PATH)
     if not path:
         raise Skip(f"{program} is not installed (Debian package {package}; tools/install-deps test)")
     return path
@@ -103,7 +108,7 @@ class Kernel:
     @staticmethod
     def default_package() -> str:
         """The versioned image the running Debian's linux-image-amd64 points at."""
-        _need("apt-cache", "apt")
+        need("apt-cache", "apt")
         out = subprocess.run(["apt-cache", "depends", "linux-image-amd64"], capture_output=True, text=True)
         found = re.findall(r"Depends:\s*(linux-image-\S+)", out.stdout)
         if out.returncode != 0 or not found:
@@ -270,7 +275,7 @@ class Initramfs:
 
     def __init__(self, kernel: Kernel, modules: Iterable[str] = ()):
         self.entries: dict[str, tuple[int, bytes]] = {}   # path -> (mode, contents or link target)
-        busybox = _need("busybox", "busybox-static")
+        busybox = need("busybox", "busybox-static")
         with open(busybox, "rb") as f:
             data = f.read()
         if b"libc.so" in data[:4096] or b"ld-linux" in data[:4096]:
@@ -392,7 +397,7 @@ class Guest:
 
     def __init__(self, kernel: Kernel, initrd: str, work_dir: str, append: str = "",
                  memory_mb: int = 512, qemu_args: Iterable[str] = (), boot_timeout: float = 120):
-        self.qemu = _need("qemu-system-x86_64", "qemu-system-x86")
+        self.qemu = need("qemu-system-x86_64", "qemu-system-x86")
         self.work_dir = work_dir
         os.makedirs(work_dir, exist_ok=True)
         # Unix socket paths must stay short.

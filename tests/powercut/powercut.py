@@ -27,6 +27,7 @@ from __future__ import annotations
 
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -91,10 +92,6 @@ class Failure(Exception):
     pass
 
 
-def shell_quote(s: str) -> str:
-    return "'" + s.replace("'", "'\\''") + "'"
-
-
 class Run:
     def __init__(self, vm: guest.Guest, scenarios: list[Scenario]):
         self.vm = vm
@@ -123,12 +120,12 @@ class Run:
         target = f"/mnt/{name}/{s.file}"
         vm.run(f"mkdir -p /mnt/{name} && mount -t ext4 {options} {dm} /mnt/{name}")
         if s.old is not None:
-            vm.run(f"settings_tool save {shell_quote(target)} {' '.join(map(str, OLD))}")
+            vm.run(f"settings_tool save {shlex.quote(target)} {' '.join(map(str, OLD))}")
         if s.kind == "in-place":
-            vm.run(f"ln {shell_quote(target)} /mnt/{name}/second")
+            vm.run(f"ln {shlex.quote(target)} /mnt/{name}/second")
         vm.run("sync")
         vm.run(f"dmsetup message {name} 0 mark save-begins")
-        vm.run(f"settings_tool save {s.save_options} {shell_quote(target)} {' '.join(map(str, NEW))}")
+        vm.run(f"settings_tool save {s.save_options} {shlex.quote(target)} {' '.join(map(str, NEW))}")
         vm.run(f"dmsetup message {name} 0 mark save-ends")
         vm.run(f"umount /mnt/{name} && dmsetup --noudevsync remove {name}")
 
@@ -171,8 +168,8 @@ class Run:
         try:
             names = [s.file] + (["second"] if s.kind == "in-place" else [])
             for n in names:
-                path = shell_quote(f"/mnt/check/{n}")
-                if vm.run(f"test -e {path} && echo yes || echo no").strip() == "no":
+                path = shlex.quote(f"/mnt/check/{n}")
+                if not vm.succeeds(f"test -e {path}"):
                     seen[n] = None
                     continue
                 seen[n] = vm.read_file(path)
@@ -233,9 +230,7 @@ class Run:
 def make_disks(work: str, scenarios: list[Scenario]) -> list[str]:
     """Each scenario's empty ext4 disk, its copy to replay onto, its log; one
     disk to mount the copies on. Returns QEMU's arguments for them."""
-    mkfs = shutil.which("mkfs.ext4") or "/sbin/mkfs.ext4"
-    if not os.path.exists(mkfs):
-        raise guest.Skip("mkfs.ext4 is not installed (Debian package e2fsprogs)")
+    mkfs = guest.need("mkfs.ext4", "e2fsprogs")
     args = []
 
     def blank(path: str, mb: int) -> str:
@@ -273,10 +268,7 @@ def main() -> int:
     try:
         kernel = guest.Kernel.fetch(args.cache)
         image = guest.Initramfs(kernel, modules=MODULES)
-        dmsetup = shutil.which("dmsetup") or "/sbin/dmsetup"
-        if not os.path.exists(dmsetup):
-            raise guest.Skip("dmsetup is not installed (Debian package dmsetup)")
-        image.add_binary(dmsetup, "/bin/dmsetup")
+        image.add_binary(guest.need("dmsetup", "dmsetup"), "/bin/dmsetup")
         for tool in ("replay_log", "settings_tool"):
             image.add_binary(os.path.join(args.tools, tool), "/bin/" + tool)
         disks = make_disks(args.work, scenarios)

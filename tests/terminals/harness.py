@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import time
 from dataclasses import dataclass
-from typing import Callable, Mapping, Optional, TypeVar
+from typing import Any, Callable, Mapping, Optional, Sequence, TypeVar
 
 import xwd_image
 
@@ -307,3 +307,16 @@ def parse_report(text: Optional[str]) -> dict[str, str]:
         if sep:
             report[key.strip()] = value.strip()
     return report
+
+
+def exit_status(results: Sequence[Any], table: Optional[str], write_table: Callable[[str, Any], None]) -> int:
+    """A kit's end: the README's table rewritten when asked, then 1 on a
+    fault, 77 (ctest's skip) when every result was skipped, else 0. Each
+    result has faults() and skipped."""
+    if table:
+        write_table(table, results)
+    if any(r.faults() for r in results):
+        return 1
+    if all(r.skipped for r in results):
+        return 77
+    return 0

@@ -476,13 +476,7 @@ def main() -> int:
         results = run_side_by_side(run, cases, args.jobs)
     for r in results:
         print(describe(r))
-    if args.table:
-        write_table(args.table, results)
-    if any(r.faults() for r in results):
-        return 1
-    if all(r.skipped for r in results):
-        return 77
-    return 0
+    return harness.exit_status(results, args.table, write_table)
 
 
 if __name__ == "__main__":
