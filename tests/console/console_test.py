@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "terminals"))
 
 import console_cells as cells  # noqa: E402
 import guest  # noqa: E402
-from harness import exit_status, parse_report  # noqa: E402
+from harness import CONSOLE_ROW, exit_status, parse_report, reported  # noqa: E402
 
 SETTLE = 15          # seconds a screen may take to come right after the keys
 REPORT_WAIT = 60     # seconds `--terminal` may take, the guest's first start of the program
@@ -569,7 +569,7 @@ def describe(result: ModeResult) -> str:
 # ---------------------------------------------------------------------------
 # The README's row
 
-ROW_START = "| Linux console"
+ROW_START = CONSOLE_ROW
 
 
 def table_row(results: list[ModeResult]) -> str:
@@ -579,8 +579,7 @@ def table_row(results: list[ModeResult]) -> str:
         return f"{ROW_START} | | linux | | skipped: {why} | | — | — |"
     first = ran[0]
     r = first.report
-    reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
-                f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}, console "
+    report_text = (reported(r) + ", console "
                 + "/".join(dict.fromkeys(res.report.get("console", "?") for res in ran))
                 + f", mouse {r.get('mouse', '?')}")
     # Modes that showed the same are named together.
@@ -601,7 +600,7 @@ def table_row(results: list[ModeResult]) -> str:
     skipped = [res.mode.name for res in results if res.skipped]
     if skipped:
         shown += f" (skipped: {', '.join(skipped)})"
-    return (f"{ROW_START} (Debian's kernel in QEMU, the program on tty1) | {first.kernel} | linux | {reported} | "
+    return (f"{ROW_START} (Debian's kernel in QEMU, the program on tty1) | {first.kernel} | linux | {report_text} | "
             f"{shown} | {'yes' if alt else 'no'}; Alt+F4 is the kernel's console switch | — | — |")
 
 

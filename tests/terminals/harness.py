@@ -309,6 +309,18 @@ def parse_report(text: Optional[str]) -> dict[str, str]:
     return report
 
 
+# The start of the README's table row for the Linux console: the console
+# test writes it, the matrix keeps it as it is.
+CONSOLE_ROW = "| Linux console"
+
+
+def reported(report: Mapping[str, str]) -> str:
+    """What `--terminal` reported, as the README's table says it."""
+    r = report
+    return (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
+            f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
+
+
 def exit_status(results: Sequence[Any], table: Optional[str], write_table: Callable[[str, Any], None]) -> int:
     """A kit's end: the README's table rewritten when asked, then 1 on a
     fault, 77 (ctest's skip) when every result was skipped, else 0. Each

@@ -218,8 +218,7 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
 
         window = layout.window
         if term_rows < window.height or term_columns < window.width:
-            return small_terminal_case(result, session, display, colours, term_rows, term_columns, case.variant.locale,
-                                       shot)
+            return small_terminal_case(result, session, display, colours, term_rows, term_columns, shot)
 
         grid, before, found = settled("start", start_up, 20)
         problems += [f"start-up in a terminal of {term_columns}x{term_rows}: " + p for p in found]
@@ -288,10 +287,7 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
             return not after
         harness.wait_for(clean_after_exit, 5, step=0.5)
         problems += after
-        if (session.read("status") or "").strip() != "0":
-            problems.append(f"exit status {(session.read('status') or '').strip()!r}")
-        if session.read("stty.before") != session.read("stty.after"):
-            problems.append("the tty modes differ after exit")
+        problems += exit_faults(session)
 
         shade = "two-colour ░" if spec.shade == "pattern" else "blended ░"
         own = f" (its own colour 7; {legibility(colours)})" if mode == "16" else ""
@@ -326,8 +322,19 @@ def run_case(case_name: str, huebench: str, layout: sc.Layout, keep: bool = Fals
         result.seconds = time.monotonic() - began
 
 
+def exit_faults(session: harness.Session) -> list[str]:
+    """What is wrong once the program has ended: its status, the tty's modes."""
+    faults = []
+    status = (session.read("status") or "").strip()
+    if status != "0":
+        faults.append(f"exit status {status!r}")
+    if session.read("stty.before") != session.read("stty.after"):
+        faults.append("the tty modes differ after exit")
+    return faults
+
+
 def small_terminal_case(result: CaseResult, session: harness.Session, display: harness.Display,
-                        colours: list[sc.RGB], rows: int, columns: int, locale: bool,
+                        colours: list[sc.RGB], rows: int, columns: int,
                         shot: Callable[[str], xwd_image.Image]) -> CaseResult:
     """A terminal smaller than the dialog: the part around the focus shows
     (the dialog's grey, not the notice's black), and keys alone do the rest:
@@ -353,10 +360,7 @@ def small_terminal_case(result: CaseResult, session: harness.Session, display: h
     wallpaper, why = saved_wallpaper(session)
     if wallpaper != "1":
         result.alt = why or f"Alt+W then Down left the wallpaper at entry {wallpaper}, not 1"
-    if (session.read("status") or "").strip() != "0":
-        problems.append(f"exit status {(session.read('status') or '').strip()!r}")
-    if session.read("stty.before") != session.read("stty.after"):
-        problems.append("the tty modes differ after exit")
+    problems += exit_faults(session)
     if not harness.wait_for(lambda: grey_share(shot("after")) < 0.01, 5, step=0.5):
         problems.append("the dialog's grey is still on the screen after exit")
     result.pixels = (f"at its {columns}x{rows} the part of the dialog around the focus (grey in {share:.0%} of "
@@ -380,7 +384,7 @@ def describe(result: CaseResult) -> str:
 
 # The console test (tests/console/) writes the Linux console's row; it stays
 # as that test left it.
-CONSOLE_ROW = "| Linux console"
+CONSOLE_ROW = harness.CONSOLE_ROW
 
 
 def verdict(result: Optional[CaseResult]) -> str:
@@ -403,9 +407,7 @@ def table_row(main: CaseResult, at_default: Optional[CaseResult], lang_unset: Op
     non_utf8 = verdict(lang_unset)
     if main.skipped:
         return f"| {name} | {main.version} | | | skipped: {main.skipped} | | {verdict(at_default)} | {non_utf8} |"
-    r = main.report
-    reported = (f"colour {r.get('colour', '?')}, REP {r.get('repeat-ascii', '?')}/{r.get('repeat-any', '?')}, "
-                f"sync {r.get('sync-output', '?')}, bce {r.get('bce', '?')}")
+    reported = harness.reported(main.report)
     shown = main.pixels if not main.problems else "FAILED: " + "; ".join(main.problems)
     keys = f" ({main.keys})" if main.keys != CaseResult.keys else ""
     alt = "yes" + keys if not main.alt else "no: " + main.alt
