@@ -15,8 +15,8 @@
 
 #include "rt/error.h"
 #include "rt/files.h"
-#include "support/error_of.h"
 #include "support/faulty_file_system.h"
+#include "support/saved_value.h"
 #include "support/scratch_dir.h"
 #include "support/table_test.h"
 #include "support/temporary_files.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using testing_support::deadPid;
-using testing_support::errorOf;
 using testing_support::FaultyFileSystem;
 using testing_support::forEachCase;
 using testing_support::kTemporaryTag;
@@ -34,15 +33,9 @@ using testing_support::temporaryName;
 
 using Fault = std::function<void(FaultyFileSystem&)>;
 
-int save(rt::FileTable& table, const std::string& path) {
-    return errorOf([&] {
-        table.openOutput(1, path);
-        table.writeIntegerLine(1, 9);
-        table.close(1);
-    });
-}
+int save(rt::FileTable& table, const std::string& path) { return testing_support::saveValue(table, path, 9); }
 
-constexpr char kSaved[] = " 9 \r\n";
+const std::string kSaved = testing_support::savedLine(9);
 
 // Every name under the directory, at any depth, sorted.
 std::vector<std::string> namesUnder(const ScratchDir& dir) {
