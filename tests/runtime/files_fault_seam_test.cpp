@@ -3,7 +3,6 @@
 // file the old one's mode.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,30 +15,27 @@
 
 #include "rt/error.h"
 #include "rt/files.h"
-#include "support/error_of.h"
 #include "support/faulty_file_system.h"
+#include "support/saved_value.h"
 #include "support/scratch_dir.h"
 #include "support/table_test.h"
+#include "support/temporary_files.h"
 
 namespace {
 
-using testing_support::errorOf;
+using testing_support::deadPid;
 using testing_support::FaultyFileSystem;
 using testing_support::forEachCase;
+using testing_support::kTemporaryTag;
 using testing_support::ScratchDir;
 using testing_support::TestCase;
+using testing_support::temporaryName;
 
 using Fault = std::function<void(FaultyFileSystem&)>;
 
-int save(rt::FileTable& table, const std::string& path) {
-    return errorOf([&] {
-        table.openOutput(1, path);
-        table.writeIntegerLine(1, 9);
-        table.close(1);
-    });
-}
+int save(rt::FileTable& table, const std::string& path) { return testing_support::saveValue(table, path, 9); }
 
-constexpr char kSaved[] = " 9 \r\n";
+const std::string kSaved = testing_support::savedLine(9);
 
 // Every name under the directory, at any depth, sorted.
 std::vector<std::string> namesUnder(const ScratchDir& dir) {
@@ -93,20 +89,19 @@ TEST(FaultSeam, AFailureOnTheWayToTheFileFailsTheSaveAndChangesNothing) {
 
 // The temporary file of a save whose process is gone.
 std::string staleTemporaryFile(const ScratchDir& dir) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    const std::string name = ".settings." + std::to_string(pid) + ".0123456789ab.tmp";
+    const std::string name = temporaryName("settings", std::to_string(deadPid()));
     dir.write(name, "half a save");
     return name;
 }
+
+bool isStale(const std::string& name) { return name.ends_with(std::string(kTemporaryTag) + ".tmp"); }
 
 // Whatever goes wrong while looking for stale files, the save itself goes
 // ahead, and a file the sweep could not make sure of stays.
 TEST(FaultSeam, TheSweepFailingNeverFailsTheSave) {
     const auto onStale = [](auto member, int err) {
         return [=](FaultyFileSystem& fs) {
-            fs.*member = [=](const std::string& n) { return n.ends_with("0123456789ab.tmp") ? err : 0; };
+            fs.*member = [=](const std::string& n) { return isStale(n) ? err : 0; };
         };
     };
     const TestCase<Fault, bool> cases[] = {
@@ -115,7 +110,7 @@ TEST(FaultSeam, TheSweepFailingNeverFailsTheSave) {
         {"the stale file cannot be looked at", onStale(&FaultyFileSystem::statError, EIO), false},
         {"the stale file cannot be opened",
          [](FaultyFileSystem& fs) {
-             fs.openError = [](const std::string& n, int) { return n.ends_with("0123456789ab.tmp") ? EACCES : 0; };
+             fs.openError = [](const std::string& n, int) { return isStale(n) ? EACCES : 0; };
          },
          false},
         {"the stale file is locked", [](FaultyFileSystem& fs) { fs.lockError = EWOULDBLOCK; }, false},

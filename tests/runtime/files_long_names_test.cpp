@@ -3,7 +3,6 @@
 // one a killed save left, and where only the temporary's name is refused
 // an existing file is rewritten in place.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "rt/files.h"
 #include "support/error_of.h"
 #include "support/faulty_file_system.h"
+#include "support/saved_value.h"
 #include "support/scratch_dir.h"
 #include "support/table_test.h"
 
@@ -25,6 +25,9 @@ namespace {
 using testing_support::errorOf;
 using testing_support::FaultyFileSystem;
 using testing_support::forEachCase;
+using testing_support::inodeOf;
+using testing_support::savedLine;
+using testing_support::saveValue;
 using testing_support::ScratchDir;
 using testing_support::TestCase;
 
@@ -36,21 +39,6 @@ std::string nameOf(size_t length, char last = 'z') {
     name.resize(length - 1, 'n');
     return name + last;
 }
-
-ino_t inodeOf(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-int save(rt::FileTable& table, const std::string& path, int16_t value) {
-    return errorOf([&] {
-        table.openOutput(1, path);
-        table.writeIntegerLine(1, value);
-        table.close(1);
-    });
-}
-
-std::string line(int16_t value) { return " " + std::to_string(value) + " \r\n"; }
 
 bool takesLongNames(const ScratchDir& dir) { return ::pathconf(dir.path().c_str(), _PC_NAME_MAX) >= long{kNameMax}; }
 
@@ -78,11 +66,11 @@ TEST(LongNames, EveryLengthUpToTheLimitIsSavedNewReplacedAndInPlace) {
         const ino_t before = inodeOf(path);
 
         rt::FileTable table;
-        EXPECT_EQ(save(table, path, 7), row.expected);
-        EXPECT_EQ(dir.read(name), line(7));
+        EXPECT_EQ(saveValue(table, path, 7), row.expected);
+        EXPECT_EQ(dir.read(name), savedLine(7));
         if (kind == Kind::RewrittenInPlace) {
             EXPECT_EQ(inodeOf(path), before);
-            EXPECT_EQ(dir.read("second"), line(7));
+            EXPECT_EQ(dir.read("second"), savedLine(7));
         }
         if (kind == Kind::Replaced) {
             EXPECT_NE(inodeOf(path), before);
@@ -124,10 +112,10 @@ TEST(LongNames, TheTemporaryFileAKilledSaveLeftIsRemovedByTheNextSaveToThatNameO
     for (const auto& n : left) EXPECT_LE(n.size(), kNameMax) << n;
 
     rt::FileTable table;
-    ASSERT_EQ(save(table, dir / first, 2), 0);
+    ASSERT_EQ(saveValue(table, dir / first, 2), 0);
     EXPECT_EQ(dir.names().size(), 3u) << "the sweep for one name took another's temporary file, or none";
     EXPECT_EQ(dir.read(second), "old");
-    ASSERT_EQ(save(table, dir / second, 3), 0);
+    ASSERT_EQ(saveValue(table, dir / second, 3), 0);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{first, second}));
 }
 
@@ -183,7 +171,7 @@ TEST(LongNames, WhereTheTemporaryNameCannotBeMadeAnExistingFileIsRewrittenInPlac
         }
         EXPECT_EQ(dir.names().size(), row.expected.inPlace || !row.input.existing ? 1u : 2u);
         EXPECT_EQ(errorOf([&] { table.close(1); }), 0);
-        EXPECT_EQ(dir.read("target"), line(5));
+        EXPECT_EQ(dir.read("target"), savedLine(5));
         EXPECT_EQ(inodeOf(path) == before, row.expected.inPlace);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"target"});
     });

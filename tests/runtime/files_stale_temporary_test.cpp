@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,25 +13,16 @@
 #include "rt/files.h"
 #include "support/as_other_user.h"
 #include "support/scratch_dir.h"
+#include "support/temporary_files.h"
 
 namespace {
 
+using testing_support::deadPid;
+using testing_support::kTemporaryTag;
 using testing_support::ScratchDir;
+using testing_support::temporaryName;
 
 constexpr char kName[] = "Huebench.INI";
-constexpr char kTag[] = "0123456789ab";
-
-// A process id that was in use a moment ago and is free now.
-pid_t deadPid() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
-std::string temporaryName(const std::string& pid, const std::string& tag = kTag, const std::string& target = kName) {
-    return "." + target + "." + pid + "." + tag + ".tmp";
-}
 
 TEST(StaleTemporaryFiles, OnlyOursWhoseProcessIsGoneAreRemoved) {
     ScratchDir dir;
@@ -50,19 +40,19 @@ TEST(StaleTemporaryFiles, OnlyOursWhoseProcessIsGoneAreRemoved) {
         bool removed;
     };
     std::vector<Case> cases = {
-        {"ours, its process gone", temporaryName(dead), Kind::Ours, true},
-        {"ours, its process alive", temporaryName(alive), Kind::Ours, false},
-        {"a link of that name", temporaryName(dead, "0123456789ad"), Kind::Link, false},
-        {"locked, as by a save in another pid namespace", temporaryName(dead, "0123456789ae"), Kind::Locked, false},
-        {"a directory of that name", temporaryName(dead, "0123456789af"), Kind::Folder, false},
-        {"a pid with a leading zero", temporaryName("0" + dead), Kind::Ours, false},
-        {"the tag in upper case", temporaryName(dead, "0123456789AB"), Kind::Ours, false},
-        {"a tag too short", temporaryName(dead, "0123456789a"), Kind::Ours, false},
-        {"another file's", temporaryName(dead, kTag, "Other.INI"), Kind::Ours, false},
-        {"more after the suffix", temporaryName(dead) + "~", Kind::Ours, false},
-        {"no pid", "." + std::string(kName) + "." + kTag + ".tmp", Kind::Ours, false},
+        {"ours, its process gone", temporaryName(kName, dead), Kind::Ours, true},
+        {"ours, its process alive", temporaryName(kName, alive), Kind::Ours, false},
+        {"a link of that name", temporaryName(kName, dead, "0123456789ad"), Kind::Link, false},
+        {"locked, as by a save in another pid namespace", temporaryName(kName, dead, "0123456789ae"), Kind::Locked, false},
+        {"a directory of that name", temporaryName(kName, dead, "0123456789af"), Kind::Folder, false},
+        {"a pid with a leading zero", temporaryName(kName, "0" + dead), Kind::Ours, false},
+        {"the tag in upper case", temporaryName(kName, dead, "0123456789AB"), Kind::Ours, false},
+        {"a tag too short", temporaryName(kName, dead, "0123456789a"), Kind::Ours, false},
+        {"another file's", temporaryName("Other.INI", dead), Kind::Ours, false},
+        {"more after the suffix", temporaryName(kName, dead) + "~", Kind::Ours, false},
+        {"no pid", "." + std::string(kName) + "." + kTemporaryTag + ".tmp", Kind::Ours, false},
     };
-    if (root) cases.push_back({"someone else's", temporaryName(dead, "0123456789ac"), Kind::SomeoneElses, false});
+    if (root) cases.push_back({"someone else's", temporaryName(kName, dead, "0123456789ac"), Kind::SomeoneElses, false});
 
     std::vector<int> locks;
     for (const auto& c : cases) {

@@ -16,12 +16,14 @@
 #include "rt/internal/files_numeric.h"
 #include "support/as_other_user.h"
 #include "support/faulty_file_system.h"
+#include "support/saved_value.h"
 #include "support/scratch_dir.h"
 #include "support/error_of.h"
 
 namespace {
 
 using testing_support::FaultyFileSystem;
+using testing_support::inodeOf;
 using testing_support::kNobody;
 using testing_support::ScratchDir;
 
@@ -337,10 +339,6 @@ protected:
     void SetUp() override { dir.write("target", "old contents"); }
 
     std::string target() const { return dir / "target"; }
-    ino_t inode(const std::string& name) const {
-        struct stat st {};
-        return ::lstat((dir / name).c_str(), &st) == 0 ? st.st_ino : 0;
-    }
     // Writes the values 0..count-1, one per line, and closes.
     int save(rt::FileTable& table, int count = 21) const {
         return errorOf([&] {
@@ -498,12 +496,12 @@ TEST_F(OutputFileTest, WhereARenameWouldLoseSomethingTheFileIsRewrittenInPlace) 
         if (c.secondName) {
             ASSERT_EQ(::link(target().c_str(), (dir / "other").c_str()), 0);
         }
-        const ino_t before = inode("target");
+        const ino_t before = inodeOf(target());
         FaultyFileSystem fs;
         c.fault(fs);
         rt::FileTable table(fs);
         EXPECT_EQ(save(table), 0) << c.what;
-        EXPECT_EQ(inode("target"), before) << c.what;
+        EXPECT_EQ(inodeOf(target()), before) << c.what;
         EXPECT_EQ(dir.read("target"), lines(21)) << c.what;
         if (c.secondName) {
             EXPECT_EQ(dir.read("other"), lines(21)) << c.what;
